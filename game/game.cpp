@@ -1,0 +1,264 @@
+#include "game/game.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "game/tiles.h"
+
+namespace game {
+
+// ---------------------------------------------------------------------------
+// Types
+// ---------------------------------------------------------------------------
+
+// Appends text to a fixed buffer, cutting it off so that a NUL always fits.
+struct TextWriter {
+    char* data;
+    std::size_t size;   // bytes, the NUL included
+    std::size_t length; // bytes written so far
+};
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
+Camera2D camera;
+
+static char status_buffers[STATUS_BUFFER_COUNT][STATUS_BUFFER_SIZE];
+static int next_status_buffer;
+
+// ---------------------------------------------------------------------------
+// Text formatting
+// ---------------------------------------------------------------------------
+
+static void append(TextWriter& writer, std::string_view text)
+{
+    for (char c : text) {
+        if (writer.length + 1 >= writer.size) break;
+        writer.data[writer.length++] = c;
+    }
+    if (writer.size > 0) writer.data[writer.length] = '\0';
+}
+
+static void append_repeated(TextWriter& writer, char c, int count)
+{
+    for (int i = 0; i < count; i++) append(writer, std::string_view(&c, 1));
+}
+
+std::size_t format_float(char* out, std::size_t size, float value)
+{
+    TextWriter writer = {out, size, 0};
+    if (size > 0) out[0] = '\0';
+
+    // Scientific form gives the shortest round-trip digits of the float itself:
+    // "[-]d[.ddd]e±XX", or "inf" / "nan".
+    char scientific[48];
+    const auto [end, error] = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                            std::chars_format::scientific);
+    const std::string_view text(scientific, error == std::errc{} ? end - scientific : 0);
+    const std::size_t e_at = text.find('e');
+    if (e_at == std::string_view::npos) {
+        append(writer, text);
+        return writer.length;
+    }
+
+    const bool negative = text.front() == '-';
+    char digits[16];
+    int digit_count = 0;
+    for (char c : text.substr(negative ? 1 : 0, e_at - (negative ? 1 : 0))) {
+        if (c != '.' && digit_count < static_cast<int>(sizeof digits)) digits[digit_count++] = c;
+    }
+    int exponent = 0;
+    std::from_chars(text.data() + e_at + (text[e_at + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+
+    if (digits[0] == '0') { // zero, of either sign
+        append(writer, "0");
+        return writer.length;
+    }
+    if (negative) append(writer, "-");
+
+    const std::string_view all(digits, digit_count);
+    if (exponent < -4 || exponent >= 6) {
+        append(writer, all.substr(0, 1));
+        if (digit_count > 1) {
+            append(writer, ".");
+            append(writer, all.substr(1));
+        }
+        append(writer, exponent >= 0 ? "e+" : "e-");
+        const int magnitude = exponent >= 0 ? exponent : -exponent;
+        if (magnitude < 10) append(writer, "0");
+        char number[8];
+        const auto written = std::to_chars(number, number + sizeof number, magnitude);
+        append(writer, std::string_view(number, written.ptr - number));
+    } else if (exponent >= 0) {
+        const int units = exponent + 1; // digits before the point
+        append(writer, all.substr(0, units));
+        append_repeated(writer, '0', units - digit_count);
+        if (digit_count > units) {
+            append(writer, ".");
+            append(writer, all.substr(units));
+        }
+    } else {
+        append(writer, "0.");
+        append_repeated(writer, '0', -exponent - 1);
+        append(writer, all);
+    }
+    return writer.length;
+}
+
+const char* tile_type_name(TileType type)
+{
+    switch (type) {
+    case NOTHING: return "NOTHING";
+    case WALL: return "WALL";
+    case DOOR: return "DOOR";
+    case FLOOR: return "FLOOR";
+    }
+    return "?";
+}
+
+const char* interact_mode_name(InteractMode mode)
+{
+    switch (mode) {
+    case INTERACT: return "INTERACT";
+    case ATTACK: return "ATTACK";
+    }
+    return "?";
+}
+
+static void append_value(TextWriter& writer, float value)
+{
+    char number[48];
+    const std::size_t length = format_float(number, sizeof number, value);
+    append(writer, std::string_view(number, length));
+}
+
+static void append_value(TextWriter& writer, Vector2 pair)
+{
+    append(writer, "[");
+    append_value(writer, pair.x);
+    append(writer, ", ");
+    append_value(writer, pair.y);
+    append(writer, "]");
+}
+
+static void append_value(TextWriter& writer, TileType type)
+{
+    append(writer, tile_type_name(type));
+}
+
+static void append_value(TextWriter& writer, InteractMode mode)
+{
+    append(writer, interact_mode_name(mode));
+}
+
+// Copies `pattern` up to its next "%v" and returns what follows that placeholder.
+static std::string_view copy_to_placeholder(TextWriter& writer, std::string_view pattern)
+{
+    const std::size_t at = pattern.find("%v");
+    append(writer, pattern.substr(0, at));
+    return at == std::string_view::npos ? std::string_view() : pattern.substr(at + 2);
+}
+
+// Replaces each "%v" of `pattern` by the text of the next value, in order.
+template <typename... Values>
+static void fill_template(TextWriter& writer, std::string_view pattern, const Values&... values)
+{
+    ((pattern = copy_to_placeholder(writer, pattern), append_value(writer, values)), ...);
+    append(writer, pattern);
+}
+
+const char* format_status_line(Vector2 cell, TileType type, InteractMode mode)
+{
+    char* buffer = status_buffers[next_status_buffer];
+    next_status_buffer = (next_status_buffer + 1) % STATUS_BUFFER_COUNT;
+    std::memset(buffer, 0, STATUS_BUFFER_SIZE);
+    TextWriter writer = {buffer, STATUS_BUFFER_SIZE, 0};
+    fill_template(writer, STATUS_TEMPLATE, cell, type, mode);
+    return buffer;
+}
+
+// ---------------------------------------------------------------------------
+// Shell
+// ---------------------------------------------------------------------------
+
+Vector2 camera_offset_for_window(int width, int height)
+{
+    return {static_cast<float>(width) / 2.0f, static_cast<float>(height) / 2.0f};
+}
+
+void handle_window_resize()
+{
+    if (!IsWindowResized()) return;
+    camera.offset = camera_offset_for_window(GetScreenWidth(), GetScreenHeight());
+}
+
+void update()
+{
+    handle_player_input(player, world);
+    handle_window_resize();
+    camera.target = {player.position.x + CAMERA_TARGET_SHIFT.x, player.position.y + CAMERA_TARGET_SHIFT.y};
+}
+
+void draw()
+{
+    draw_world(world);
+    draw_player(player);
+}
+
+static void draw_status_line()
+{
+    const Vector2 cell = get_player_grid_position(player);
+    const Tile tile = get_grid_tile(world, vec2_to_vec2i(cell));
+    DrawText(format_status_line(cell, tile.type, player.mode), STATUS_X, STATUS_Y, STATUS_FONT_SIZE, STATUS_COLOR);
+}
+
+void game_loop()
+{
+    while (!WindowShouldClose()) {
+        update();
+        BeginDrawing();
+        ClearBackground(BACKGROUND_COLOR);
+        BeginMode2D(camera);
+        draw();
+        EndMode2D();
+        DrawFPS(FPS_X, FPS_Y);
+        draw_status_line();
+        EndDrawing();
+    }
+}
+
+int main()
+{
+    InitWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
+    if (!IsWindowReady()) {
+        std::fputs("Vask game: could not open a window; it needs an X11 display with OpenGL 3.3 "
+                   "(is DISPLAY set?)\n",
+                   stderr);
+        return EXIT_FAILURE;
+    }
+    // The window exists already, so this only records the flag.
+    SetConfigFlags(FLAG_VSYNC_HINT);
+    SetTargetFPS(TARGET_FPS);
+
+    player.position = PLAYER_START;
+    player.mode = INTERACT;
+
+    camera.target = {player.position.x + CAMERA_TARGET_SHIFT.x, player.position.y + CAMERA_TARGET_SHIFT.y};
+    camera.zoom = CAMERA_ZOOM;
+    camera.offset = camera_offset_for_window(GetScreenWidth(), GetScreenHeight());
+
+    load_tilemap();
+    fill_world_grid_with_nothing(world);
+    place_random_trees(world);
+
+    game_loop();
+
+    unload_tilemap();
+    // The window and its context end with the process.
+    return EXIT_SUCCESS;
+}
+
+} // namespace game

@@ -1,0 +1,192 @@
+# Shared by scripts/play and scripts/test: system packages, the raylib dependency
+# and the CMake build. Sourced, not run.
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+DEPS_DIR="$ROOT/.deps"
+DEPS_PREFIX="$DEPS_DIR/prefix"
+DOWNLOADS_DIR="$DEPS_DIR/downloads"
+
+# Source tarballs from Debian's archive, pinned by checksum.
+GLFW_ORIG=glfw3_3.4.orig.tar.gz
+GLFW_SHA256=c038d34200234d071fae9345bc455e4a8f2f544ab60150765d7704e08f3dac01
+GLFW_SOURCE=glfw3/trixie
+RAYLIB_ORIG=raylib_6.0+ds.orig.tar.gz
+RAYLIB_SHA256=48063be6305afd417a7f44fc588b2f266354cb30c0073ba8fb503d5a0429688e
+RAYLIB_SOURCE=raylib/sid
+
+BUILD_PACKAGES=(g++ cmake make libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev
+    libxext-dev libgl-dev)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxtst-dev)
+
+say() { printf '%s: %s\n' "$(basename "$0")" "$*" >&2; }
+die() { say "$*"; exit 1; }
+
+jobs_count() { nproc 2>/dev/null || echo 2; }
+
+# Runs a command as root: directly, or through sudo.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        die "needs root to install packages ($*); run as root or install sudo"
+    fi
+}
+
+# Installs whichever of the named Debian packages are missing.
+ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    say "installing ${missing[*]}"
+    as_root apt-get update -qq || die "apt-get update failed"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+        >/dev/null || die "could not install ${missing[*]}"
+}
+
+# The Debian mirror that this machine's own apt configuration uses.
+debian_mirror() {
+    local file
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) { print $i; exit } }' \
+            "$file" | grep -v -- '-security' | head -n 1
+    done
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        # A deb822 stanza: take URIs of stanzas whose suites are not security ones.
+        awk 'BEGIN { RS = ""; FS = "\n" }
+             /Suites:/ && !/Suites:[^\n]*-security/ {
+                 for (i = 1; i <= NF; i++) if ($i ~ /^URIs:/) { split($i, f, /[ \t]+/); print f[2] }
+             }' "$file"
+    done
+}
+
+# Fetches the pinned source tarballs into $DOWNLOADS_DIR, unless they are there.
+download_sources() {
+    local need=0
+    [ -f "$DOWNLOADS_DIR/$GLFW_ORIG" ] || need=1
+    [ -f "$DOWNLOADS_DIR/$RAYLIB_ORIG" ] || need=1
+    [ $need -eq 0 ] && return 0
+
+    local mirror
+    mirror=$(debian_mirror | head -n 1)
+    [ -n "$mirror" ] || die "no Debian mirror found in /etc/apt/sources.list or /etc/apt/sources.list.d/"
+
+    local work
+    work=$(mktemp -d "$DEPS_DIR/apt.XXXXXX")
+    mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/files"
+    {
+        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror trixie main"
+        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror sid main"
+    } >"$work/sources.list"
+    local apt_options=(-o "Dir::Etc::sourcelist=$work/sources.list" -o Dir::Etc::sourceparts=-
+        -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o APT::Sandbox::User=root)
+
+    say "downloading the GLFW and raylib sources from Debian's archive"
+    apt-get "${apt_options[@]}" -qq update >"$work/log" 2>&1 ||
+        { cat "$work/log" >&2; rm -rf "$work"; die "could not read Debian's source package lists"; }
+    (cd "$work/files" && apt-get "${apt_options[@]}" -qq source --download-only "$GLFW_SOURCE" "$RAYLIB_SOURCE") \
+        >>"$work/log" 2>&1
+    local orig
+    for orig in "$GLFW_ORIG" "$RAYLIB_ORIG"; do
+        if [ ! -f "$work/files/$orig" ]; then
+            rm -rf "$work"
+            die "Debian's archive no longer offers $orig. Install raylib 5.0 or newer (and name its prefix" \
+                "in CMAKE_PREFIX_PATH), or name local copies of the tarballs in VASK_GLFW_TARBALL and" \
+                "VASK_RAYLIB_TARBALL."
+        fi
+    done
+    mkdir -p "$DOWNLOADS_DIR"
+    mv "$work/files/$GLFW_ORIG" "$work/files/$RAYLIB_ORIG" "$DOWNLOADS_DIR/"
+    rm -rf "$work"
+}
+
+# Refuses a tarball whose checksum is not the pinned one.
+check_sha256() {
+    local file=$1 expected=$2 actual
+    actual=$(sha256sum "$file" | cut -d ' ' -f 1)
+    [ "$actual" = "$expected" ] ||
+        die "checksum mismatch for $file: expected $expected, got $actual; delete it to download it again"
+}
+
+# Builds GLFW and raylib from source into $DEPS_PREFIX, in a temporary folder
+# that is moved into place only when everything succeeded.
+build_raylib() {
+    mkdir -p "$DEPS_DIR"
+    local glfw_tar=${VASK_GLFW_TARBALL:-$DOWNLOADS_DIR/$GLFW_ORIG}
+    local raylib_tar=${VASK_RAYLIB_TARBALL:-$DOWNLOADS_DIR/$RAYLIB_ORIG}
+    if [ -z "${VASK_GLFW_TARBALL:-}" ] || [ -z "${VASK_RAYLIB_TARBALL:-}" ]; then download_sources; fi
+    [ -f "$glfw_tar" ] || die "GLFW source tarball not found: $glfw_tar"
+    [ -f "$raylib_tar" ] || die "raylib source tarball not found: $raylib_tar"
+    check_sha256 "$glfw_tar" "$GLFW_SHA256"
+    check_sha256 "$raylib_tar" "$RAYLIB_SHA256"
+
+    local work log
+    work=$(mktemp -d "$DEPS_DIR/build.XXXXXX")
+    log="$work/build.log"
+    say "building GLFW 3.4 and raylib 6.0 into .deps/ (log: .deps/build.log on failure)"
+    mkdir -p "$work/src"
+    tar -xzf "$glfw_tar" -C "$work/src"
+    tar -xzf "$raylib_tar" -C "$work/src"
+    local glfw_src raylib_src
+    glfw_src=$(find "$work/src" -maxdepth 1 -type d -name 'glfw*' | head -n 1)
+    raylib_src=$(find "$work/src" -maxdepth 1 -type d -name 'raylib*' | head -n 1)
+    if ! {
+        cmake -S "$glfw_src" -B "$work/glfw-build" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$work/prefix" -DBUILD_SHARED_LIBS=OFF \
+            -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DGLFW_BUILD_WAYLAND=OFF -DGLFW_BUILD_X11=ON \
+            -DGLFW_BUILD_DOCS=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_EXAMPLES=OFF &&
+            cmake --build "$work/glfw-build" -j "$(jobs_count)" &&
+            cmake --install "$work/glfw-build" &&
+            cmake -S "$raylib_src" -B "$work/raylib-build" -DCMAKE_BUILD_TYPE=Release \
+                -DCMAKE_INSTALL_PREFIX="$work/prefix" -DCMAKE_PREFIX_PATH="$work/prefix" \
+                -DBUILD_SHARED_LIBS=OFF -DWITH_PIC=ON -DUSE_EXTERNAL_GLFW=ON -DPLATFORM=Desktop \
+                -DOPENGL_VERSION=3.3 -DBUILD_EXAMPLES=OFF -DCUSTOMIZE_BUILD=ON -DUSE_AUDIO=OFF &&
+            cmake --build "$work/raylib-build" -j "$(jobs_count)" &&
+            cmake --install "$work/raylib-build"
+    } >"$log" 2>&1; then
+        cp "$log" "$DEPS_DIR/build.log"
+        rm -rf "$work"
+        die "building GLFW and raylib failed; see .deps/build.log"
+    fi
+    rm -rf "$DEPS_PREFIX"
+    mv "$work/prefix" "$DEPS_PREFIX"
+    rm -rf "$work"
+}
+
+# True when CMake finds a raylib of 5.0 or newer without our help.
+raylib_installed() {
+    local probe
+    probe=$(mktemp -d)
+    cmake -S "$ROOT/cmake/find-raylib" -B "$probe" >/dev/null 2>&1
+    local found=$?
+    rm -rf "$probe"
+    return $found
+}
+
+# Makes sure CMake can find raylib: an installed one, or one built into .deps/.
+ensure_raylib() {
+    [ -f "$DEPS_PREFIX/lib/cmake/raylib/raylib-config.cmake" ] && return 0
+    raylib_installed && return 0
+    build_raylib
+}
+
+# Configures (once) and builds the project in build/NAME with extra CMake options.
+build_project() {
+    local name=$1
+    shift
+    local dir="$ROOT/build/$name"
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        mkdir -p "$ROOT/build"
+        cmake -S "$ROOT" -B "$dir" -DCMAKE_PREFIX_PATH="${CMAKE_PREFIX_PATH:+$CMAKE_PREFIX_PATH;}$DEPS_PREFIX" \
+            -DCMAKE_RULE_MESSAGES=OFF "$@" >"$ROOT/build/$name.configure.log" 2>&1 ||
+            { cat "$ROOT/build/$name.configure.log" >&2; die "configuring the build failed"; }
+    fi
+    cmake --build "$dir" -j "$(jobs_count)" -- --no-print-directory -s ||
+        die "the build failed"
+}
