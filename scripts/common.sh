@@ -146,7 +146,7 @@ build_raylib() {
             cmake -S "$raylib_src" -B "$work/raylib-build" -DCMAKE_BUILD_TYPE=Release \
                 -DCMAKE_INSTALL_PREFIX="$work/prefix" -DCMAKE_PREFIX_PATH="$work/prefix" \
                 -DBUILD_SHARED_LIBS=OFF -DWITH_PIC=ON -DUSE_EXTERNAL_GLFW=ON -DPLATFORM=Desktop \
-                -DOPENGL_VERSION=3.3 -DBUILD_EXAMPLES=OFF -DCUSTOMIZE_BUILD=ON -DUSE_AUDIO=OFF &&
+                -DOPENGL_VERSION=3.3 -DBUILD_EXAMPLES=OFF &&
             cmake --build "$work/raylib-build" -j "$(jobs_count)" &&
             cmake --install "$work/raylib-build"
     } >"$log" 2>&1; then

@@ -1,0 +1,124 @@
+#include "tests/window/game_fixture.h"
+
+#include <filesystem>
+
+namespace game::testing {
+
+namespace {
+
+std::map<std::string, Screenshot>& reference_cache()
+{
+    static std::map<std::string, Screenshot> cache;
+    return cache;
+}
+
+} // namespace
+
+bool is_fps_colour(Rgb c)
+{
+    return c == Rgb{0, 158, 47} || c == Rgb{255, 161, 0} || c == Rgb{230, 41, 55};
+}
+
+bool shows_fps_counter(const Screenshot& shot)
+{
+    return !all_pixels(shot, {5, 5, 120, STATUS_TOP}, [](Rgb c) { return !is_fps_colour(c); });
+}
+
+bool shows_player_centred(const Screenshot& shot)
+{
+    const Box box = player_box(shot);
+    const Box cell = cell_box(shot, 0, 0);
+    return !box.empty() && box.left >= cell.left && box.right <= cell.right && box.top >= cell.top &&
+           box.bottom <= cell.bottom;
+}
+
+bool shows_first_frame(const Screenshot& shot)
+{
+    return shows_player_centred(shot) && shows_fps_counter(shot);
+}
+
+void GameWindowTest::TearDown()
+{
+    if (!HasFailure()) return;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path dir = VASK_FAILURE_DIR;
+    std::filesystem::create_directories(dir);
+    auto keep = [&](const Screenshot& s, const std::string& name) {
+        if (s.width == 0) return;
+        const std::string path = (dir / (std::string(info->test_suite_name()) + "." + info->name() + "." + name + ".png")).string();
+        if (save_png(s, path)) std::printf("screenshot kept: %s\n", path.c_str());
+    };
+    keep(shot, "last");
+    for (const auto& [name, s] : remembered_) keep(s, name);
+}
+
+std::unique_ptr<WindowProcess> GameWindowTest::start_game(const std::string& working_dir)
+{
+    return start_game_until(working_dir, shows_first_frame);
+}
+
+std::unique_ptr<WindowProcess> GameWindowTest::start_game_until(const std::string& working_dir,
+                                                                bool (*drawn)(const Screenshot&))
+{
+    auto game = std::make_unique<WindowProcess>(Launch{VASK_GAME_BINARY, {}, working_dir, true});
+    if (!game->find_window(GAME_TITLE)) {
+        ADD_FAILURE() << "no game window appeared; output:\n" << game->output();
+        return nullptr;
+    }
+    if (!game->wait_for_frame(drawn, shot, START_TIMEOUT)) {
+        ADD_FAILURE() << "the game's first frame did not show up";
+        return nullptr;
+    }
+    return game;
+}
+
+std::unique_ptr<WindowProcess> GameWindowTest::start_game_with_free_run(int step_x, int step_y, int cells)
+{
+    constexpr int ATTEMPTS = 40; // a run of 13 free cells comes in about half the layouts
+    for (int attempt = 0; attempt < ATTEMPTS; attempt++) {
+        auto game = start_game();
+        if (!game) return nullptr;
+        const CellMap map = tree_map(shot);
+        bool free = true;
+        for (int i = 1; i <= cells && free; i++) free = map.at(i * step_x, i * step_y) == 0;
+        if (free) return game;
+    }
+    ADD_FAILURE() << "no layout with " << cells << " free cells in a row came up in " << ATTEMPTS << " starts";
+    return nullptr;
+}
+
+bool GameWindowTest::tap_and_step(WindowProcess& game, const char* key, int step_x, int step_y)
+{
+    const Screenshot before = game.capture();
+    const CellMap before_map = tree_map(before);
+    game.press(key);
+    const bool stepped = game.wait_for_frame(
+        [&](const Screenshot& s) { return player_shift(before_map, tree_map(s), step_x, step_y, 1) == 1; }, shot);
+    game.release(key);
+    return stepped;
+}
+
+const Screenshot& GameWindowTest::reference_text(const std::string& text)
+{
+    auto& cache = reference_cache();
+    const auto known = cache.find(text);
+    if (known != cache.end()) return known->second;
+
+    WindowProcess program(Launch{VASK_TEXT_REFERENCE_BINARY, {text}, VASK_SOURCE_DIR, true});
+    Screenshot drawn;
+    if (!program.find_window(REFERENCE_TITLE) ||
+        !program.wait_for_frame([](const Screenshot& s) { return !all_pixels(s, {0, STATUS_TOP, s.width, TEXT_BOTTOM}, [](Rgb c) { return c != STATUS_RED; }); },
+                                drawn)) {
+        ADD_FAILURE() << "the text reference program did not draw; output:\n" << program.output();
+    }
+    program.press("Escape");
+    program.wait_for_exit();
+    return cache[text] = drawn;
+}
+
+void GameWindowTest::remember(const Screenshot& s, const std::string& name)
+{
+    remembered_[name] = s;
+}
+
+} // namespace game::testing

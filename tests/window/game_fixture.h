@@ -1,0 +1,59 @@
+// A GoogleTest fixture that starts the built game in a real window, and the
+// same text drawn by raylib itself for comparison with the status line.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/window/harness.h"
+#include "tests/window/screen.h"
+
+namespace game::testing {
+
+inline constexpr const char* GAME_TITLE = "Vask game";
+inline constexpr const char* REFERENCE_TITLE = "Vask text reference";
+inline constexpr int GAME_WIDTH = 1280;
+inline constexpr int GAME_HEIGHT = 720;
+
+class GameWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    // Starts the game in `working_dir` and waits for its window and a first frame
+    // that `drawn` accepts (by default: shows_first_frame).
+    std::unique_ptr<WindowProcess> start_game(const std::string& working_dir = VASK_SOURCE_DIR);
+    std::unique_ptr<WindowProcess> start_game_until(const std::string& working_dir,
+                                                    bool (*drawn)(const Screenshot&));
+
+    // A game whose first frame shows the way free for `cells` steps along
+    // (`step_x`, `step_y`); started anew, a bounded number of times, until one does.
+    std::unique_ptr<WindowProcess> start_game_with_free_run(int step_x, int step_y, int cells);
+
+    // Holds `key` until the world has moved one cell, then lets it go; the frame
+    // that showed the step is left in `shot`.
+    bool tap_and_step(WindowProcess& game, const char* key, int step_x, int step_y);
+
+    // The window of a raylib program that draws `text` where the status line goes.
+    const Screenshot& reference_text(const std::string& text);
+
+    // Saved as a PNG under the build folder when the test fails.
+    void remember(const Screenshot& shot, const std::string& name);
+
+    Screenshot shot;
+
+private:
+    std::map<std::string, Screenshot> remembered_;
+};
+
+// The counter's colours for good, warning and low frame rates.
+bool is_fps_colour(Rgb c);
+bool shows_fps_counter(const Screenshot& shot);
+bool shows_player_centred(const Screenshot& shot);
+// The counter in the top-left corner and the player in the middle: the window
+// has its final size and the game draws into all of it.
+bool shows_first_frame(const Screenshot& shot);
+
+} // namespace game::testing

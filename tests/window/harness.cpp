@@ -1,0 +1,275 @@
+#include "tests/window/harness.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace game::testing {
+
+namespace {
+
+constexpr milliseconds POLL_INTERVAL{5};
+
+Display* as_display(void* display)
+{
+    return static_cast<Display*>(display);
+}
+
+// The window's _NET_WM_PID, or -1.
+long window_pid(Display* display, Window window)
+{
+    const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pid_atom == None) return -1;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        data != nullptr) {
+        if (format == 32 && count == 1) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+std::string window_title(Display* display, Window window)
+{
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+Window find_top_level(Display* display, const std::string& title, pid_t pid)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && found == 0; i++) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
+        if (attributes.map_state != IsViewable) continue;
+        if (window_title(display, children[i]) != title) continue;
+        if (window_pid(display, children[i]) != pid) continue;
+        found = children[i];
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// X errors (a window that went away under us) are not fatal to the tests.
+int ignore_x_error(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
+bool is_player_shade(Rgb c)
+{
+    return c.r == 0 && c.b > 0 && c.b > c.g;
+}
+
+bool is_tree_shade(Rgb c)
+{
+    return c.r == 0 && c.g > 0 && c.g > c.b;
+}
+
+bool wait_until(const std::function<bool()>& condition, milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(POLL_INTERVAL);
+    }
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vask-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "cannot make a temporary folder: %s\n", std::strerror(errno));
+        std::abort();
+    }
+    path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+WindowProcess::WindowProcess(const Launch& launch) : log_path_(log_dir_.path + "/output.log")
+{
+    XSetErrorHandler(ignore_x_error);
+    std::vector<std::string> argv_text = {launch.binary};
+    argv_text.insert(argv_text.end(), launch.arguments.begin(), launch.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const int log_fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_ = fork();
+    if (pid_ == 0) {
+        // Child: only async-signal-safe calls from here on.
+        if (chdir(launch.working_dir.c_str()) != 0) _exit(126);
+        dup2(log_fd, STDOUT_FILENO);
+        dup2(log_fd, STDERR_FILENO);
+        const int null_fd = open("/dev/null", O_RDONLY);
+        if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
+        if (!launch.with_display) unsetenv("DISPLAY");
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (log_fd >= 0) close(log_fd);
+}
+
+WindowProcess::~WindowProcess()
+{
+    if (running()) {
+        kill(pid_, SIGKILL);
+        wait_for_exit();
+    }
+    if (display_ != nullptr) XCloseDisplay(as_display(display_));
+}
+
+bool WindowProcess::find_window(const std::string& title, milliseconds timeout)
+{
+    if (display_ == nullptr) display_ = XOpenDisplay(nullptr);
+    Display* display = as_display(display_);
+    if (display == nullptr) return false;
+    return wait_until(
+        [&] {
+            window_ = find_top_level(display, title, pid_);
+            return window_ != 0 || !running();
+        },
+        timeout) &&
+           window_ != 0;
+}
+
+int WindowProcess::window_width() const
+{
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(as_display(display_), window_, &attributes);
+    return attributes.width;
+}
+
+int WindowProcess::window_height() const
+{
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(as_display(display_), window_, &attributes);
+    return attributes.height;
+}
+
+Screenshot WindowProcess::capture() const
+{
+    Display* display = as_display(display_);
+    Screenshot shot;
+    XWindowAttributes attributes = {};
+    if (!XGetWindowAttributes(display, window_, &attributes)) return shot;
+    XImage* image = XGetImage(display, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr) return shot;
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+    shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+    const bool fast = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                      image->blue_mask == 0xff && image->byte_order == LSBFirst;
+    for (int y = 0; y < shot.height; y++) {
+        for (int x = 0; x < shot.width; x++) {
+            const unsigned long p = fast ? reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line)[x]
+                                         : XGetPixel(image, x, y);
+            shot.pixels[static_cast<std::size_t>(y) * shot.width + x] = {
+                static_cast<std::uint8_t>((p >> 16) & 0xff), static_cast<std::uint8_t>((p >> 8) & 0xff),
+                static_cast<std::uint8_t>(p & 0xff)};
+        }
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+bool WindowProcess::wait_for_frame(const std::function<bool(const Screenshot&)>& condition, Screenshot& last,
+                                   milliseconds timeout) const
+{
+    return wait_until(
+        [&] {
+            last = capture();
+            return last.width > 0 && condition(last);
+        },
+        timeout);
+}
+
+void WindowProcess::send_key(const char* key_name, bool down) const
+{
+    Display* display = as_display(display_);
+    // With no window manager, keys go to the window that holds the input focus.
+    XSetInputFocus(display, window_, RevertToParent, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key_name));
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+void WindowProcess::press(const char* key_name) const
+{
+    send_key(key_name, true);
+}
+
+void WindowProcess::release(const char* key_name) const
+{
+    send_key(key_name, false);
+}
+
+void WindowProcess::resize(int width, int height) const
+{
+    Display* display = as_display(display_);
+    XResizeWindow(display, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display, False);
+}
+
+bool WindowProcess::running()
+{
+    if (status_ || pid_ <= 0) return false;
+    int raw = 0;
+    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> WindowProcess::wait_for_exit(milliseconds timeout)
+{
+    wait_until([&] { return !running(); }, timeout);
+    return status_;
+}
+
+std::string WindowProcess::output() const
+{
+    std::ifstream in(log_path_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace game::testing

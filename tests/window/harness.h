@@ -1,0 +1,109 @@
+// Drives a real game process in a real X server: starts it, finds its window by
+// title, reads back the window's pixels and sends key events through XTest.
+// Every wait polls against a deadline.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace game::testing {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+inline constexpr milliseconds START_TIMEOUT{20000}; // a cold start of the software renderer can be slow
+inline constexpr milliseconds FRAME_TIMEOUT{5000};
+inline constexpr milliseconds EXIT_TIMEOUT{10000};
+
+struct Rgb {
+    std::uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+inline constexpr Rgb BACKGROUND = {0, 0, 0};
+inline constexpr Rgb PLAYER_BLUE = {0, 82, 172};
+inline constexpr Rgb TREE_GREEN = {0, 117, 44};
+inline constexpr Rgb STATUS_RED = {230, 41, 55};
+
+// The player's and the trees' tints over the sheet's white and greys.
+bool is_player_shade(Rgb c);
+bool is_tree_shade(Rgb c);
+
+struct Screenshot {
+    int width = 0;  // pixels
+    int height = 0; // pixels
+    std::vector<Rgb> pixels;
+
+    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Writes the screenshot as a PNG, for looking at a failure.
+bool save_png(const Screenshot& shot, const std::string& path);
+
+// Polls `condition` every few milliseconds until it holds or `timeout` passes.
+bool wait_until(const std::function<bool()>& condition, milliseconds timeout);
+
+// A fresh empty folder, removed with its contents on destruction.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path;
+};
+
+struct Launch {
+    std::string binary;
+    std::vector<std::string> arguments;
+    std::string working_dir;
+    bool with_display = true; // false: started with DISPLAY removed from its environment
+};
+
+// One run of a program with a window. The process is killed on destruction if
+// it is still running.
+class WindowProcess {
+public:
+    explicit WindowProcess(const Launch& launch);
+    ~WindowProcess();
+    WindowProcess(const WindowProcess&) = delete;
+    WindowProcess& operator=(const WindowProcess&) = delete;
+
+    // Waits for a viewable top-level window of this process with this title.
+    bool find_window(const std::string& title, milliseconds timeout = START_TIMEOUT);
+    int window_width() const;
+    int window_height() const;
+
+    Screenshot capture() const;
+    // Captures until `condition` holds for a frame, or the timeout passes; the
+    // last capture is left in `last`.
+    bool wait_for_frame(const std::function<bool(const Screenshot&)>& condition, Screenshot& last,
+                        milliseconds timeout = FRAME_TIMEOUT) const;
+
+    void press(const char* key_name) const;   // an X keysym name such as "d" or "Escape"
+    void release(const char* key_name) const;
+    void resize(int width, int height) const;
+
+    bool running();
+    // The exit status, or -signal for a killed process; nothing if it still runs.
+    std::optional<int> wait_for_exit(milliseconds timeout = EXIT_TIMEOUT);
+    std::string output() const; // standard output and error so far
+    pid_t pid() const { return pid_; }
+
+private:
+    void send_key(const char* key_name, bool down) const;
+
+    TempDir log_dir_;
+    std::string log_path_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    void* display_ = nullptr; // Display*, opened lazily by find_window
+    unsigned long window_ = 0;
+};
+
+} // namespace game::testing

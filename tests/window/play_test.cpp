@@ -1,0 +1,153 @@
+// Trees, stepping with W, A, S, D, collisions and the status line, on the real game.
+#include <thread>
+
+#include "tests/window/game_fixture.h"
+
+namespace game::testing {
+namespace {
+
+class PlayTest : public GameWindowTest {};
+
+struct Direction {
+    const char* key;
+    int step_x, step_y;
+    int to_x, to_y; // the cell after one step from (5, 5)
+};
+
+constexpr Direction DIRECTIONS[] = {
+    {"d", 1, 0, 6, 5},
+    {"a", -1, 0, 4, 5},
+    {"w", 0, -1, 5, 4},
+    {"s", 0, 1, 5, 6},
+};
+
+std::string status_text(int x, int y, const char* tile = "NOTHING")
+{
+    return "POS: [" + std::to_string(x) + ", " + std::to_string(y) + "] : " + tile + " | MODE: INTERACT";
+}
+
+TEST_F(PlayTest, TreesInTheirTintOnAboutSixCellsInAHundred)
+{
+    CellMap maps[2];
+    for (CellMap& map : maps) {
+        auto game = start_game();
+        ASSERT_TRUE(game);
+        map = tree_map(shot);
+        // From the start cell (5, 5) the grid begins 5 cells up and 5 to the left.
+        int seen = 0, trees = 0;
+        for (int dy = -5; dy <= map.max_dy; dy++) {
+            for (int dx = -5; dx <= map.max_dx; dx++) {
+                seen += map.at(dx, dy) >= 0;
+                trees += map.at(dx, dy) == 1;
+            }
+        }
+        // About 400 grid cells are seen; 6 in 100 of them is about 24 trees, give or take 5.
+        EXPECT_GT(trees, seen * 2 / 100) << seen << " cells seen";
+        EXPECT_LT(trees, seen * 12 / 100) << seen << " cells seen";
+        // Tree pixels are the tree tint over the sheet's white, or a shade of it.
+        EXPECT_FALSE(all_pixels(shot, {0, TEXT_BOTTOM, shot.width, shot.height}, [](Rgb c) { return c != TREE_GREEN; }));
+    }
+    EXPECT_NE(maps[0].state, maps[1].state) << "two runs showed the same layout";
+}
+
+TEST_F(PlayTest, ATapStepsOneCellAndTheStatusLineFollows)
+{
+    for (const Direction& d : DIRECTIONS) {
+        SCOPED_TRACE(d.key);
+        auto game = start_game_with_free_run(d.step_x, d.step_y, 1);
+        ASSERT_TRUE(game);
+        const CellMap before = tree_map(shot);
+        ASSERT_TRUE(tap_and_step(*game, d.key, d.step_x, d.step_y));
+
+        // The world moved by one cell, the player stayed centred, and no second
+        // step follows the short tap.
+        const Box box = player_box(shot);
+        EXPECT_GE(box.left, 624);
+        EXPECT_LE(box.right, 656);
+        const auto deadline = Clock::now() + milliseconds(400);
+        while (Clock::now() < deadline) {
+            shot = game->capture();
+            ASSERT_EQ(player_shift(before, tree_map(shot), d.step_x, d.step_y, 2), 1);
+        }
+        EXPECT_TRUE(status_text_matches(shot, reference_text(status_text(d.to_x, d.to_y))));
+    }
+}
+
+TEST_F(PlayTest, HoldingAKeyStepsAboutSixTimesASecond)
+{
+    auto game = start_game_with_free_run(1, 0, 13);
+    ASSERT_TRUE(game);
+    const CellMap before = tree_map(shot);
+    remember(shot, "before");
+
+    const auto pressed = Clock::now();
+    game->press("d");
+    std::this_thread::sleep_until(pressed + milliseconds(1500)); // the length of the hold itself
+    game->release("d");
+    const double held = std::chrono::duration<double>(Clock::now() - pressed).count();
+
+    // Let the last frame through before reading the screen.
+    Screenshot settled;
+    ASSERT_TRUE(game->wait_for_frame(
+        [&](const Screenshot& s) {
+            const bool same = s.pixels == settled.pixels;
+            settled = s;
+            return same;
+        },
+        shot));
+    const auto steps = player_shift(before, tree_map(shot), 1, 0, 13);
+    ASSERT_TRUE(steps.has_value());
+    // One step at once, then at most one per 9 frames at 60 frames a second;
+    // a loaded machine makes fewer frames, so the lower bound is loose.
+    const int most = 1 + static_cast<int>(held * 60.0 / 9.0);
+    EXPECT_GE(*steps, 5);
+    EXPECT_LE(*steps, most);
+    EXPECT_TRUE(status_text_matches(shot, reference_text(status_text(5 + *steps, 5))));
+}
+
+TEST_F(PlayTest, WalkingIntoATreeIsRefused)
+{
+    // The nearest tree straight to the right in the player's row, within view.
+    int tree_at = 0;
+    std::unique_ptr<WindowProcess> game;
+    for (int attempt = 0; attempt < 20 && tree_at == 0; attempt++) {
+        game = start_game();
+        ASSERT_TRUE(game);
+        const CellMap map = tree_map(shot);
+        remember(shot, "start");
+        for (int dx = 1; dx <= map.max_dx && tree_at == 0; dx++) {
+            if (map.at(dx, 0) == 1) tree_at = dx;
+        }
+    }
+    ASSERT_GT(tree_at, 0) << "no tree in the player's row in 20 starts";
+
+    for (int i = 1; i < tree_at; i++) {
+        ASSERT_TRUE(tap_and_step(*game, "d", 1, 0)) << "step " << i;
+        remember(shot, "step" + std::to_string(i));
+    }
+    const CellMap next_to_tree = tree_map(shot);
+    ASSERT_EQ(next_to_tree.at(1, 0), 1);
+
+    game->press("d");
+    const auto deadline = Clock::now() + milliseconds(500);
+    while (Clock::now() < deadline) {
+        shot = game->capture();
+        ASSERT_EQ(player_shift(next_to_tree, tree_map(shot), 1, 0, 1), 0);
+    }
+    game->release("d");
+    EXPECT_TRUE(status_text_matches(shot, reference_text(status_text(5 + tree_at - 1, 5))));
+}
+
+TEST_F(PlayTest, StatusLineAtStartIsRaylibsOwnText)
+{
+    auto game = start_game();
+    ASSERT_TRUE(game);
+    // The start cell is hidden under the player, and holds a tree in 6 runs in 100.
+    const bool nothing = status_text_matches(shot, reference_text(status_text(5, 5)));
+    const bool wall = status_text_matches(shot, reference_text(status_text(5, 5, "WALL")));
+    EXPECT_NE(nothing, wall);
+    EXPECT_TRUE(nothing || wall);
+}
+
+} // namespace
+} // namespace game::testing

@@ -1,0 +1,117 @@
+// The window, the centred player, the counter, resizing and shutting down.
+#include <regex>
+
+#include "tests/window/game_fixture.h"
+
+namespace game::testing {
+namespace {
+
+class SpineTest : public GameWindowTest {};
+
+TEST_F(SpineTest, OpensItsTitledWindowAtTheRequestedSize)
+{
+    auto game = start_game();
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->window_width(), GAME_WIDTH);
+    EXPECT_EQ(game->window_height(), GAME_HEIGHT);
+}
+
+TEST_F(SpineTest, DrawsThePlayerCentredOverBlackAndTrees)
+{
+    auto game = start_game();
+    ASSERT_TRUE(game);
+    const Box player_cell = {624, 344, 656, 376};
+    const Box box = player_box(shot);
+    EXPECT_GE(box.left, player_cell.left);
+    EXPECT_GE(box.top, player_cell.top);
+    EXPECT_LE(box.right, player_cell.right);
+    EXPECT_LE(box.bottom, player_cell.bottom);
+    // The sheet's white shows the tint itself.
+    EXPECT_FALSE(all_pixels(shot, player_cell, [](Rgb c) { return c != PLAYER_BLUE; }));
+
+    for (int y = 0; y < shot.height; y++) {
+        for (int x = 0; x < shot.width; x++) {
+            const bool in_player_cell = x >= player_cell.left && x < player_cell.right && y >= player_cell.top &&
+                                        y < player_cell.bottom;
+            const bool in_text = x < TEXT_RIGHT && y < TEXT_BOTTOM;
+            if (in_player_cell || in_text) continue;
+            const Rgb c = shot.at(x, y);
+            ASSERT_TRUE(c == BACKGROUND || is_tree_shade(c))
+                << "pixel " << x << ", " << y << " is " << int(c.r) << " " << int(c.g) << " " << int(c.b);
+        }
+    }
+}
+
+TEST_F(SpineTest, ShowsTheFrameCounterTopLeft)
+{
+    auto game = start_game();
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(shows_fps_counter(shot));
+}
+
+TEST_F(SpineTest, EscapeExitsWithZeroAfterUnloadingTheSheet)
+{
+    auto game = start_game();
+    ASSERT_TRUE(game);
+    game->press("Escape");
+    const auto status = game->wait_for_exit();
+    game->release("Escape");
+    ASSERT_TRUE(status.has_value()) << "the game did not exit";
+    EXPECT_EQ(*status, 0);
+
+    // raylib's own log: the 448 x 32 sheet was loaded, and that texture unloaded.
+    const std::string log = game->output();
+    std::smatch loaded;
+    ASSERT_TRUE(std::regex_search(log, loaded, std::regex(R"(TEXTURE: \[ID (\d+)\] Texture loaded successfully \(448x32)")))
+        << log;
+    EXPECT_NE(log.find("TEXTURE: [ID " + loaded[1].str() + "] Unloaded texture data"), std::string::npos) << log;
+}
+
+TEST_F(SpineTest, ResizeFromOutsideKeepsThePlayerCentred)
+{
+    auto game = start_game();
+    ASSERT_TRUE(game);
+    const struct {
+        int width, height;
+    } sizes[] = {{1281, 720}, {1000, 600}, {1280, 720}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        game->resize(size.width, size.height);
+        // Centred: the player's cell, 32 pixels wide, sits around the window's middle.
+        const bool centred = game->wait_for_frame(
+            [&](const Screenshot& s) {
+                const Box box = player_box(s);
+                const float middle_x = size.width / 2.0f, middle_y = size.height / 2.0f;
+                return s.width == size.width && s.height == size.height && !box.empty() &&
+                       box.left >= middle_x - 17 && box.right <= middle_x + 17 && box.top >= middle_y - 17 &&
+                       box.bottom <= middle_y + 17 && shows_fps_counter(s);
+            },
+            shot);
+        EXPECT_TRUE(centred);
+        remember(shot, std::to_string(size.width));
+    }
+}
+
+TEST_F(SpineTest, RunsWithoutItsTileSheet)
+{
+    TempDir empty;
+    auto game = start_game_until(empty.path, shows_fps_counter);
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(game->running());
+    game->press("Escape");
+    const auto status = game->wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+}
+
+TEST_F(SpineTest, WithoutADisplayExitsWithOneAndSaysWhy)
+{
+    WindowProcess game(Launch{VASK_GAME_BINARY, {}, VASK_SOURCE_DIR, false});
+    const auto status = game.wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(game.output().find("Vask game: could not open a window"), std::string::npos) << game.output();
+}
+
+} // namespace
+} // namespace game::testing
