@@ -187,6 +187,7 @@ build_project() {
             -DCMAKE_RULE_MESSAGES=OFF "$@" >"$ROOT/build/$name.configure.log" 2>&1 ||
             { cat "$ROOT/build/$name.configure.log" >&2; die "configuring the build failed"; }
     fi
-    cmake --build "$dir" -j "$(jobs_count)" -- --no-print-directory -s ||
+    # Only what was rebuilt, warnings and errors are shown.
+    cmake --build "$dir" -j "$(jobs_count)" -- --no-print-directory -s 2>&1 | sed '/Built target/d' ||
         die "the build failed"
 }
