@@ -86,6 +86,13 @@ std::optional<int> player_shift(const CellMap& before, const CellMap& after, int
     return found;
 }
 
+bool world_changed(const Screenshot& before, const Screenshot& after)
+{
+    if (before.width != after.width || before.height != after.height) return true;
+    const auto below_text = static_cast<std::ptrdiff_t>(TEXT_BOTTOM) * before.width;
+    return !std::equal(before.pixels.begin() + below_text, before.pixels.end(), after.pixels.begin() + below_text);
+}
+
 bool status_text_matches(const Screenshot& shot, const Screenshot& reference)
 {
     if (shot.width != reference.width || shot.height != reference.height) return false;

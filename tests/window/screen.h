@@ -58,6 +58,9 @@ CellMap tree_map(const Screenshot& shot);
 // both agrees. Nothing when no shift or more than one fits.
 std::optional<int> player_shift(const CellMap& before, const CellMap& after, int step_x, int step_y, int most);
 
+// True when anything below the text differs between the two frames.
+bool world_changed(const Screenshot& before, const Screenshot& after);
+
 // True when the status-line band shows exactly the red pixels of `reference`.
 bool status_text_matches(const Screenshot& shot, const Screenshot& reference);
 
