@@ -189,6 +189,12 @@ Vector2 camera_offset_for_window(int width, int height)
     return {static_cast<float>(width) / 2.0f, static_cast<float>(height) / 2.0f};
 }
 
+// The centre of the player's cell, in world pixels.
+static Vector2 camera_target_for(const Player& player)
+{
+    return {player.position.x + CAMERA_TARGET_SHIFT.x, player.position.y + CAMERA_TARGET_SHIFT.y};
+}
+
 void handle_window_resize()
 {
     if (!IsWindowResized()) return;
@@ -199,7 +205,7 @@ void update()
 {
     handle_player_input(player, world);
     handle_window_resize();
-    camera.target = {player.position.x + CAMERA_TARGET_SHIFT.x, player.position.y + CAMERA_TARGET_SHIFT.y};
+    camera.target = camera_target_for(player);
 }
 
 void draw()
@@ -208,7 +214,7 @@ void draw()
     draw_player(player);
 }
 
-static void draw_status_line()
+void draw_status_line()
 {
     const Vector2 cell = get_player_grid_position(player);
     const Tile tile = get_grid_tile(world, vec2_to_vec2i(cell));
@@ -246,7 +252,7 @@ int main()
     player.position = PLAYER_START;
     player.mode = INTERACT;
 
-    camera.target = {player.position.x + CAMERA_TARGET_SHIFT.x, player.position.y + CAMERA_TARGET_SHIFT.y};
+    camera.target = camera_target_for(player);
     camera.zoom = CAMERA_ZOOM;
     camera.offset = camera_offset_for_window(GetScreenWidth(), GetScreenHeight());
 

@@ -50,6 +50,9 @@ void update();
 void draw();
 void handle_window_resize();
 
+// Draws the status line for the global player and world, in window coordinates.
+void draw_status_line();
+
 // The camera offset that centres the view in a window of the given size (pixels).
 Vector2 camera_offset_for_window(int width, int height);
 
