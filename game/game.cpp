@@ -214,41 +214,48 @@ void draw()
     draw_player(player);
 }
 
-void draw_status_line()
+const char* status_line_for(const Player& player, const World& world)
 {
     const Vector2 cell = get_player_grid_position(player);
     const Tile tile = get_grid_tile(world, vec2_to_vec2i(cell));
-    DrawText(format_status_line(cell, tile.type, player.mode), STATUS_X, STATUS_Y, STATUS_FONT_SIZE, STATUS_COLOR);
+    return format_status_line(cell, tile.type, player.mode);
+}
+
+void draw_status_line()
+{
+    DrawText(status_line_for(player, world), STATUS_X, STATUS_Y, STATUS_FONT_SIZE, STATUS_COLOR);
+}
+
+void run_frame()
+{
+    update();
+    BeginDrawing();
+    ClearBackground(BACKGROUND_COLOR);
+    BeginMode2D(camera);
+    draw();
+    EndMode2D();
+    DrawFPS(FPS_X, FPS_Y);
+    draw_status_line();
+    EndDrawing();
 }
 
 void game_loop()
 {
-    while (!WindowShouldClose()) {
-        update();
-        BeginDrawing();
-        ClearBackground(BACKGROUND_COLOR);
-        BeginMode2D(camera);
-        draw();
-        EndMode2D();
-        DrawFPS(FPS_X, FPS_Y);
-        draw_status_line();
-        EndDrawing();
-    }
+    while (!WindowShouldClose()) run_frame();
 }
 
-int main()
+bool open_window()
 {
     InitWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
-    if (!IsWindowReady()) {
-        std::fputs("Vask game: could not open a window; it needs an X11 display with OpenGL 3.3 "
-                   "(is DISPLAY set?)\n",
-                   stderr);
-        return EXIT_FAILURE;
-    }
+    if (!IsWindowReady()) return false;
     // The window exists already, so this only records the flag.
     SetConfigFlags(FLAG_VSYNC_HINT);
     SetTargetFPS(TARGET_FPS);
+    return true;
+}
 
+void start_run()
+{
     player.position = PLAYER_START;
     player.mode = INTERACT;
 
@@ -259,9 +266,18 @@ int main()
     load_tilemap();
     fill_world_grid_with_nothing(world);
     place_random_trees(world);
+}
 
+int main()
+{
+    if (!open_window()) {
+        std::fputs("Vask game: could not open a window; it needs an X11 display with OpenGL 3.3 "
+                   "(is DISPLAY set?)\n",
+                   stderr);
+        return EXIT_FAILURE;
+    }
+    start_run();
     game_loop();
-
     unload_tilemap();
     // The window and its context end with the process.
     return EXIT_SUCCESS;

@@ -45,6 +45,12 @@ extern Camera2D camera;
 // the process's exit status.
 int main();
 
+// Opens the window and sets the frame-rate target; false when no window could be made.
+bool open_window();
+// Places the player and the camera, loads the tile sheet and makes the world.
+void start_run();
+// One frame: update, then draw and present.
+void run_frame();
 void game_loop();
 void update();
 void draw();
@@ -68,5 +74,8 @@ const char* interact_mode_name(InteractMode mode);
 // mode. The text lives in one of STATUS_BUFFER_COUNT buffers used in turn, so it
 // stays valid until that many further lines have been formatted.
 const char* format_status_line(Vector2 cell, TileType type, InteractMode mode);
+
+// The status line for `player` standing in `world`: its cell, the tile there, its mode.
+const char* status_line_for(const Player& player, const World& world);
 
 } // namespace game

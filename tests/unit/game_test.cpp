@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/tiles.h"
 
 namespace game {
 namespace {
@@ -86,6 +87,32 @@ TEST(StatusLine, FourBuffersInTurn)
     EXPECT_EQ(format_status_line({1, 1}, WALL, INTERACT), first);
     EXPECT_STREQ(first, "POS: [1, 1] : WALL | MODE: INTERACT");
     for (std::size_t i = std::strlen(first); i < STATUS_BUFFER_SIZE; i++) ASSERT_EQ(first[i], '\0') << "byte " << i;
+}
+
+TEST(StatusLine, ShowsTheCellTheTileThereAndTheMode)
+{
+    static World grid;
+    fill_world_grid_with_nothing(grid);
+    grid[5][5] = tree_tile;
+    struct Case {
+        Vector2 position; // pixels
+        const char* text;
+    };
+    const Case cases[] = {
+        {{80, 80}, "POS: [5, 5] : WALL | MODE: INTERACT"},
+        {{96, 80}, "POS: [6, 5] : NOTHING | MODE: INTERACT"},
+        {{-16, 80}, "POS: [-1, 5] : NOTHING | MODE: INTERACT"},
+        {{1600, 672}, "POS: [100, 42] : NOTHING | MODE: INTERACT"},
+        {{16000000, 80}, "POS: [1e+06, 5] : NOTHING | MODE: INTERACT"},
+        {{-16000000, -16000016}, "POS: [-1e+06, -1.000001e+06] : NOTHING | MODE: INTERACT"},
+    };
+    for (const Case& c : cases) {
+        const Player p = {c.position, 0.0f, INTERACT};
+        EXPECT_STREQ(status_line_for(p, grid), c.text);
+    }
+    // Off the grid the line names the tile of cell (0, 0).
+    grid[0][0] = tree_tile;
+    EXPECT_STREQ(status_line_for(Player{{-16, 80}, 0.0f, INTERACT}, grid), "POS: [-1, 5] : WALL | MODE: INTERACT");
 }
 
 TEST(CameraOffset, CentreOfTheWindowUnrounded)
