@@ -60,7 +60,14 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_game(const std::string& wor
 std::unique_ptr<WindowProcess> GameWindowTest::start_game_until(const std::string& working_dir,
                                                                 bool (*drawn)(const Screenshot&))
 {
-    auto game = std::make_unique<WindowProcess>(Launch{VASK_GAME_BINARY, {}, working_dir, true});
+    return start_binary_until(VASK_GAME_BINARY, working_dir, drawn);
+}
+
+std::unique_ptr<WindowProcess> GameWindowTest::start_binary_until(const std::string& binary,
+                                                                  const std::string& working_dir,
+                                                                  bool (*drawn)(const Screenshot&))
+{
+    auto game = std::make_unique<WindowProcess>(Launch{binary, {}, working_dir, true});
     if (!game->find_window(GAME_TITLE)) {
         ADD_FAILURE() << "no game window appeared; output:\n" << game->output();
         return nullptr;

@@ -45,6 +45,8 @@ struct Screenshot {
 
 // Writes the screenshot as a PNG, for looking at a failure.
 bool save_png(const Screenshot& shot, const std::string& path);
+// Writes a PNG of the given size (pixels), all white.
+bool write_white_png(const std::string& path, int width, int height);
 
 // Polls `condition` every few milliseconds until it holds or `timeout` passes.
 bool wait_until(const std::function<bool()>& condition, milliseconds timeout);

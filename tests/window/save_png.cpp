@@ -14,4 +14,12 @@ bool save_png(const Screenshot& shot, const std::string& path)
     return ExportImage(image, path.c_str());
 }
 
+bool write_white_png(const std::string& path, int width, int height)
+{
+    Image image = GenImageColor(width, height, WHITE);
+    const bool written = ExportImage(image, path.c_str());
+    UnloadImage(image);
+    return written;
+}
+
 } // namespace game::testing

@@ -93,6 +93,17 @@ bool world_changed(const Screenshot& before, const Screenshot& after)
     return !std::equal(before.pixels.begin() + below_text, before.pixels.end(), after.pixels.begin() + below_text);
 }
 
+bool text_changed(const Screenshot& before, const Screenshot& after)
+{
+    if (before.width != after.width || before.height != after.height) return true;
+    for (int y = 0; y < TEXT_BOTTOM; y++) {
+        for (int x = 0; x < TEXT_RIGHT && x < before.width; x++) {
+            if (!(before.at(x, y) == after.at(x, y))) return true;
+        }
+    }
+    return false;
+}
+
 bool status_text_matches(const Screenshot& shot, const Screenshot& reference)
 {
     if (shot.width != reference.width || shot.height != reference.height) return false;

@@ -61,6 +61,9 @@ std::optional<int> player_shift(const CellMap& before, const CellMap& after, int
 // True when anything below the text differs between the two frames.
 bool world_changed(const Screenshot& before, const Screenshot& after);
 
+// True when anything in the text corner differs between the two frames.
+bool text_changed(const Screenshot& before, const Screenshot& after);
+
 // True when the status-line band shows exactly the red pixels of `reference`.
 bool status_text_matches(const Screenshot& shot, const Screenshot& reference);
 

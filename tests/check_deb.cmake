@@ -1,0 +1,90 @@
+# Builds the Debian package into a scratch folder and checks what it holds: the
+# launcher, the binary, the tile sheet, the desktop entry and the icon, the
+# dependencies, and that the unpacked launcher runs the game.
+# Run with cmake -DCPACK=... -DCPACK_CONFIG=... -DSCRATCH=... -DSOURCE_DIR=... -DVERSION=... -P.
+
+foreach(tool IN ITEMS dpkg dpkg-deb dpkg-shlibdeps file)
+  find_program(vask_${tool} ${tool})
+  if(NOT vask_${tool})
+    # Matched by the test's SKIP_REGULAR_EXPRESSION.
+    message("package check skipped: ${tool} is missing (Debian packages dpkg-dev and file)")
+    return()
+  endif()
+endforeach()
+
+function(fail)
+  string(JOIN "" text ${ARGN})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+function(run output_var)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    list(JOIN ARGN " " command)
+    fail("${command} failed (${status}):\n${out}")
+  endif()
+  set(${output_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+run(ignored ${CPACK} -G DEB --config ${CPACK_CONFIG} -B ${SCRATCH})
+
+run(arch ${vask_dpkg} --print-architecture)
+string(STRIP "${arch}" arch)
+set(deb ${SCRATCH}/vask-game_${VERSION}_${arch}.deb)
+if(NOT EXISTS ${deb})
+  fail("cpack made no ${deb}")
+endif()
+
+# Each line: mode, owner, size, date, time, path.
+run(contents ${vask_dpkg-deb} --contents ${deb})
+foreach(entry IN ITEMS
+    "-rwxr-xr-x [^\n]* \\./usr/bin/vask-game\n"
+    "-rwxr-xr-x [^\n]* \\./usr/libexec/vask-game/vask-game\n"
+    "-rw-r--r-- [^\n]* \\./usr/share/vask-game/assets/tiles\\.png\n"
+    "-rw-r--r-- [^\n]* \\./usr/share/applications/vask-game\\.desktop\n"
+    "-rw-r--r-- [^\n]* \\./usr/share/icons/hicolor/64x64/apps/vask-game\\.png\n")
+  if(NOT contents MATCHES "${entry}")
+    fail("the package lacks ${entry}; it holds:\n${contents}")
+  endif()
+endforeach()
+
+run(package ${vask_dpkg-deb} --field ${deb} Package)
+string(STRIP "${package}" package)
+if(NOT package STREQUAL "vask-game")
+  fail("package name is '${package}'")
+endif()
+run(maintainer ${vask_dpkg-deb} --field ${deb} Maintainer)
+if(NOT maintainer MATCHES "Vask game developers")
+  fail("maintainer is '${maintainer}'")
+endif()
+# libc6 and libstdc++6 come from dpkg-shlibdeps, the rest are named by hand.
+run(depends ${vask_dpkg-deb} --field ${deb} Depends)
+foreach(name IN ITEMS libc6 libstdc\\+\\+6 libx11-6 libxrandr2 libxinerama1 libxcursor1 libxi6 libgl1)
+  if(NOT depends MATCHES "(^|[ ,])${name}([ ,(\n]|$)")
+    fail("Depends lacks ${name}: ${depends}")
+  endif()
+endforeach()
+run(recommends ${vask_dpkg-deb} --field ${deb} Recommends)
+if(NOT recommends MATCHES "(^|[ ,])libgl1-mesa-dri([ ,(\n]|$)")
+  fail("Recommends lacks libgl1-mesa-dri: ${recommends}")
+endif()
+
+# Unpacked anywhere, the launcher runs the packaged binary from the packaged data folder.
+set(root ${SCRATCH}/root)
+run(ignored ${vask_dpkg-deb} -x ${deb} ${root})
+file(SHA256 ${root}/usr/share/vask-game/assets/tiles.png packaged_sheet)
+file(SHA256 ${SOURCE_DIR}/assets/tiles.png source_sheet)
+if(NOT packaged_sheet STREQUAL source_sheet)
+  fail("the packaged tile sheet differs from assets/tiles.png")
+endif()
+run(icon_type ${vask_file} -b ${root}/usr/share/icons/hicolor/64x64/apps/vask-game.png)
+if(NOT icon_type MATCHES "^PNG image data, 64 x 64")
+  fail("the icon is not a 64 x 64 PNG: ${icon_type}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY ${root}/usr/bin/vask-game
+  WORKING_DIRECTORY ${SCRATCH} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 1 OR NOT out MATCHES "Vask game: could not open a window")
+  fail("the unpacked launcher without a display gave status ${status}:\n${out}")
+endif()

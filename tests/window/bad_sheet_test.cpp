@@ -1,0 +1,73 @@
+// The game opens its window, runs and exits with 0 on Escape whatever lies at
+// assets/tiles.png; raylib's own warnings are all it says.
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "tests/window/game_fixture.h"
+
+namespace game::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BadSheet {
+    const char* name;
+    void (*make)(const fs::path& sheet); // puts something bad at `sheet`, in an existing assets/
+};
+
+void write_text(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string real_sheet()
+{
+    std::ifstream in(fs::path(VASK_SOURCE_DIR) / "assets" / "tiles.png", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const BadSheet BAD_SHEETS[] = {
+    {"Missing", [](const fs::path&) {}},
+    {"EmptyFile", [](const fs::path& sheet) { write_text(sheet, ""); }},
+    {"TruncatedPng", [](const fs::path& sheet) { write_text(sheet, real_sheet().substr(0, real_sheet().size() / 2)); }},
+    {"TextFile", [](const fs::path& sheet) { write_text(sheet, "not a picture\n"); }},
+    {"SmallerThanTheCellsInUse", [](const fs::path& sheet) { ASSERT_TRUE(write_white_png(sheet.string(), 16, 16)); }},
+    {"VeryLarge", [](const fs::path& sheet) { ASSERT_TRUE(write_white_png(sheet.string(), 4096, 4096)); }},
+    {"Folder", [](const fs::path& sheet) { fs::create_directory(sheet); }},
+    {"Unreadable",
+     [](const fs::path& sheet) {
+         if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
+         write_text(sheet, real_sheet());
+         fs::permissions(sheet, fs::perms::none);
+     }},
+};
+
+class BadSheetTest : public GameWindowTest, public ::testing::WithParamInterface<BadSheet> {};
+
+TEST_P(BadSheetTest, GameRunsAndExitsWithZero)
+{
+    TempDir dir;
+    const fs::path assets = fs::path(dir.path) / "assets";
+    fs::create_directory(assets);
+    GetParam().make(assets / "tiles.png");
+    if (IsSkipped() || HasFatalFailure()) return;
+
+    auto game = start_game_until(dir.path, shows_fps_counter);
+    ASSERT_TRUE(game);
+    // The counter settles over the first half second: new frames keep coming.
+    const Screenshot first = shot;
+    ASSERT_TRUE(game->wait_for_frame([&](const Screenshot& s) { return text_changed(first, s); }, shot));
+    EXPECT_TRUE(game->running());
+    game->press("Escape");
+    const auto status = game->wait_for_exit();
+    game->release("Escape");
+    ASSERT_TRUE(status.has_value()) << "the game did not exit";
+    EXPECT_EQ(*status, 0) << game->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, BadSheetTest, ::testing::ValuesIn(BAD_SHEETS),
+                         [](const ::testing::TestParamInfo<BadSheet>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace game::testing
