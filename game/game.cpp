@@ -55,8 +55,8 @@ std::size_t format_float(char* out, std::size_t size, float value)
     // Scientific form gives the shortest round-trip digits of the float itself:
     // "[-]d[.ddd]e±XX", or "inf" / "nan".
     char scientific[48];
-    const auto [end, error] = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                            std::chars_format::scientific);
+    const auto [end, error] =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
     const std::string_view text(scientific, error == std::errc{} ? end - scientific : 0);
     const std::size_t e_at = text.find('e');
     if (e_at == std::string_view::npos) {

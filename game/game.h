@@ -13,23 +13,23 @@ namespace game {
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
-inline constexpr int WINDOW_WIDTH = 1280;                   // pixels
-inline constexpr int WINDOW_HEIGHT = 720;                   // pixels
+inline constexpr int WINDOW_WIDTH = 1280; // pixels
+inline constexpr int WINDOW_HEIGHT = 720; // pixels
 inline constexpr const char* WINDOW_TITLE = "Vask game";
 inline constexpr int TARGET_FPS = 60;
-inline constexpr Vector2 PLAYER_START = {80.0f, 80.0f};     // world pixels, cell (5, 5)
+inline constexpr Vector2 PLAYER_START = {80.0f, 80.0f};      // world pixels, cell (5, 5)
 inline constexpr Vector2 CAMERA_TARGET_SHIFT = {8.0f, 8.0f}; // world pixels, half a cell
 inline constexpr float CAMERA_ZOOM = 2.0f;
 inline constexpr Color BACKGROUND_COLOR = {0, 0, 0, 255};
-inline constexpr int FPS_X = 5;                             // window pixels
-inline constexpr int FPS_Y = 5;                             // window pixels
+inline constexpr int FPS_X = 5; // window pixels
+inline constexpr int FPS_Y = 5; // window pixels
 
 inline constexpr const char* STATUS_TEMPLATE = "POS: %v : %v | MODE: %v";
-inline constexpr int STATUS_X = 5;                          // window pixels
-inline constexpr int STATUS_Y = 25;                         // window pixels
+inline constexpr int STATUS_X = 5;  // window pixels
+inline constexpr int STATUS_Y = 25; // window pixels
 inline constexpr int STATUS_FONT_SIZE = 20;
 inline constexpr Color STATUS_COLOR = {230, 41, 55, 255};
-inline constexpr std::size_t STATUS_BUFFER_SIZE = 1024;     // bytes, terminating NUL included
+inline constexpr std::size_t STATUS_BUFFER_SIZE = 1024; // bytes, terminating NUL included
 inline constexpr int STATUS_BUFFER_COUNT = 4;
 
 // ---------------------------------------------------------------------------

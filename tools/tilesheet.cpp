@@ -35,7 +35,10 @@ struct OpenBlock {
 // Functions
 // ---------------------------------------------------------------------------
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view trim_right(std::string_view s)
 {
@@ -148,8 +151,9 @@ TileSheetParse parse_tile_sheet(std::string_view text)
             for (int i = 0; i < SHEET_CELL_SIZE; ++i) {
                 const auto c = static_cast<unsigned char>(line[static_cast<std::size_t>(i)]);
                 if (!legend.defined[c]) {
-                    return fail(line_number, "unknown pixel character " + quote_char(line[static_cast<std::size_t>(i)]) +
-                                                 " at column " + std::to_string(i + 1) + " (not in the legend)");
+                    return fail(line_number, "unknown pixel character " +
+                                                 quote_char(line[static_cast<std::size_t>(i)]) + " at column " +
+                                                 std::to_string(i + 1) + " (not in the legend)");
                 }
                 const int x = block.column * SHEET_CELL_SIZE + i;
                 sheet.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(sheet.width) +
@@ -233,8 +237,8 @@ TileSheetParse parse_tile_sheet(std::string_view text)
             return fail(line_number, cell_name(column, row) + " is outside the sheet of " + std::to_string(columns) +
                                          " x " + std::to_string(rows) + " cells");
         }
-        const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
-                                  static_cast<std::size_t>(column);
+        const std::size_t index =
+            static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column);
         if (cell_seen[index]) {
             return fail(line_number, cell_name(column, row) + " defined twice");
         }
@@ -280,8 +284,8 @@ std::string describe_tile_sheet_error(std::string_view source_name, const TileSh
 
 Color tile_sheet_pixel(const TileSheet& sheet, int x, int y)
 {
-    return sheet.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(sheet.width) +
-                        static_cast<std::size_t>(x)];
+    return sheet
+        .pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(sheet.width) + static_cast<std::size_t>(x)];
 }
 
 } // namespace game

@@ -20,7 +20,7 @@ namespace game {
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
-inline constexpr int SHEET_CELL_SIZE = 16;      // pixels along each edge of a sheet cell
+inline constexpr int SHEET_CELL_SIZE = 16;       // pixels along each edge of a sheet cell
 inline constexpr int SHEET_MAX_DIMENSION = 4096; // largest accepted width or height, in pixels
 
 // ---------------------------------------------------------------------------

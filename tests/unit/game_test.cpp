@@ -37,7 +37,7 @@ TEST(FormatFloat, ShortestDigitsLaidOutByExponent)
         {0.5f, "0.5"},
         {0.0001f, "0.0001"},
         {1e-05f, "1e-05"},
-        {0.1f, "0.1"},           // digits of the float, not of its double widening
+        {0.1f, "0.1"}, // digits of the float, not of its double widening
         {123.456f, "123.456"},
         {1.5e-10f, "1.5e-10"},
         {3.4028235e38f, "3.4028235e+38"},

@@ -28,7 +28,10 @@ inline constexpr int MIN_SHEET_WIDTH = 448;
 inline constexpr int MIN_SHEET_HEIGHT = 32;
 inline constexpr unsigned char LIGHTEST_GREY_FLOOR = 160; // darkest channel value still counted as light grey
 
-bool same_color(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool same_color(Color a, Color b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 
 std::string color_text(Color c)
 {
@@ -71,7 +74,10 @@ std::string small_sheet(const std::vector<std::string>& rows)
     return text;
 }
 
-std::vector<std::string> plain_rows() { return std::vector<std::string>(SHEET_CELL_SIZE, "................"); }
+std::vector<std::string> plain_rows()
+{
+    return std::vector<std::string>(SHEET_CELL_SIZE, "................");
+}
 
 // Plain rows with row `index` replaced.
 std::vector<std::string> rows_with(int index, const std::string& row)
@@ -139,8 +145,8 @@ TEST(TileSheetParse, AcceptsWindowsLineEndsAndTrailingSpaces)
 struct MalformedCase {
     const char* name;
     std::string text;
-    int line;              // line the error must name
-    const char* fragment;  // text the message must contain
+    int line;             // line the error must name
+    const char* fragment; // text the message must contain
 };
 
 std::vector<MalformedCase> malformed_cases()

@@ -86,8 +86,10 @@ TEST_F(TreesTest, RandomRunsScatterAboutSixInAHundred)
         for (int x = 0; x < GRID_WIDTH; x++) {
             for (int y = 0; y < GRID_HEIGHT; y++) {
                 const bool tree = grid[x][y].type == WALL;
-                if (run == 0) first[x * GRID_HEIGHT + y] = tree;
-                else if (first[x * GRID_HEIGHT + y] != tree) layouts_differ = true;
+                if (run == 0)
+                    first[x * GRID_HEIGHT + y] = tree;
+                else if (first[x * GRID_HEIGHT + y] != tree)
+                    layouts_differ = true;
             }
         }
     }
