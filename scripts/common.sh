@@ -176,18 +176,20 @@ ensure_raylib() {
     build_raylib
 }
 
-# Configures (once) and builds the project in build/NAME with extra CMake options.
+# Configures (once) and builds the project with the CMake preset NAME, in
+# build/NAME, with extra CMake options if given.
 build_project() {
     local name=$1
     shift
     local dir="$ROOT/build/$name"
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         mkdir -p "$ROOT/build"
-        cmake -S "$ROOT" -B "$dir" -DCMAKE_PREFIX_PATH="${CMAKE_PREFIX_PATH:+$CMAKE_PREFIX_PATH;}$DEPS_PREFIX" \
-            -DCMAKE_RULE_MESSAGES=OFF "$@" >"$ROOT/build/$name.configure.log" 2>&1 ||
+        (cd "$ROOT" && cmake --preset "$name" -DCMAKE_RULE_MESSAGES=OFF "$@") >"$ROOT/build/$name.configure.log" 2>&1 ||
             { cat "$ROOT/build/$name.configure.log" >&2; die "configuring the build failed"; }
     fi
     # Only what was rebuilt, warnings and errors are shown.
     cmake --build "$dir" -j "$(jobs_count)" -- --no-print-directory -s 2>&1 | sed '/Built target/d' ||
         die "the build failed"
+    # Editors find the compile commands at the root.
+    [ -e "$ROOT/compile_commands.json" ] || ln -s "build/$name/compile_commands.json" "$ROOT/compile_commands.json"
 }

@@ -75,7 +75,13 @@ TEST_F(SoakTest, RandomWalkingKeepsMemoryFlat)
     }
     std::printf("%d presses in %.1f s; resident memory after warm-up %ld to %ld KiB\n", presses, seconds, lowest,
                 highest);
+#if VASK_SANITIZED
+    // AddressSanitizer holds freed memory back in quarantine, so resident memory
+    // grows by design; the plain build checks it.
+    std::printf("resident memory not checked under the sanitizers\n");
+#else
     EXPECT_LT(highest - lowest, MOST_GROWTH_KIB);
+#endif
     EXPECT_TRUE(game->wait_for_frame(shows_first_frame, shot)) << "the player is no longer drawn centred";
 
     game->press("Escape");
