@@ -65,7 +65,7 @@ std::size_t format_float(char* out, std::size_t size, float value)
     }
 
     const bool negative = text.front() == '-';
-    char digits[16];
+    char digits[16] = {};
     int digit_count = 0;
     for (char c : text.substr(negative ? 1 : 0, e_at - (negative ? 1 : 0))) {
         if (c != '.' && digit_count < static_cast<int>(sizeof digits)) digits[digit_count++] = c;
@@ -73,7 +73,7 @@ std::size_t format_float(char* out, std::size_t size, float value)
     int exponent = 0;
     std::from_chars(text.data() + e_at + (text[e_at + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
 
-    if (digits[0] == '0') { // zero, of either sign
+    if (digit_count == 0 || digits[0] == '0') { // zero, of either sign
         append(writer, "0");
         return writer.length;
     }

@@ -2,6 +2,7 @@
 // small operations on them, plus the drawing of the grid.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <raylib.h>
@@ -36,8 +37,8 @@ struct Tile {
 struct World {
     Tile tiles[GRID_WIDTH][GRID_HEIGHT];
 
-    Tile* operator[](int x) { return tiles[x]; }
-    const Tile* operator[](int x) const { return tiles[x]; }
+    Tile* operator[](std::size_t x) { return tiles[x]; }
+    const Tile* operator[](std::size_t x) const { return tiles[x]; }
 };
 
 // An integer cell address. Negative coordinates wrap to large values outside the grid.
