@@ -16,7 +16,8 @@ RAYLIB_SOURCE=raylib/sid
 
 BUILD_PACKAGES=(g++ cmake make libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev
     libxext-dev libgl-dev)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxtst-dev)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxtst-dev dpkg-dev file
+    desktop-file-utils clang-format clang-tidy cppcheck)
 
 say() { printf '%s: %s\n' "$(basename "$0")" "$*" >&2; }
 die() { say "$*"; exit 1; }

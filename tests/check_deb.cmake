@@ -71,7 +71,6 @@ if(NOT recommends MATCHES "(^|[ ,])libgl1-mesa-dri([ ,(\n]|$)")
   fail("Recommends lacks libgl1-mesa-dri: ${recommends}")
 endif()
 
-# Unpacked anywhere, the launcher runs the packaged binary from the packaged data folder.
 set(root ${SCRATCH}/root)
 run(ignored ${vask_dpkg-deb} -x ${deb} ${root})
 file(SHA256 ${root}/usr/share/vask-game/assets/tiles.png packaged_sheet)
@@ -83,6 +82,14 @@ run(icon_type ${vask_file} -b ${root}/usr/share/icons/hicolor/64x64/apps/vask-ga
 if(NOT icon_type MATCHES "^PNG image data, 64 x 64")
   fail("the icon is not a 64 x 64 PNG: ${icon_type}")
 endif()
+# The desktop entry's format, where the validator (desktop-file-utils) is installed.
+find_program(vask_desktop_file_validate desktop-file-validate)
+if(vask_desktop_file_validate)
+  run(ignored ${vask_desktop_file_validate} ${root}/usr/share/applications/vask-game.desktop)
+endif()
+
+# Unpacked anywhere, the launcher runs the packaged binary and passes its
+# failure through: without a display the game says why and exits with 1.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY ${root}/usr/bin/vask-game
   WORKING_DIRECTORY ${SCRATCH} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT status EQUAL 1 OR NOT out MATCHES "Vask game: could not open a window")

@@ -43,6 +43,11 @@ const BadSheet BAD_SHEETS[] = {
      }},
 };
 
+void PrintTo(const BadSheet& sheet, std::ostream* out)
+{
+    *out << sheet.name;
+}
+
 class BadSheetTest : public GameWindowTest, public ::testing::WithParamInterface<BadSheet> {};
 
 TEST_P(BadSheetTest, GameRunsAndExitsWithZero)

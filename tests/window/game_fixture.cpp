@@ -94,17 +94,6 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_game_with_free_run(int step
     return nullptr;
 }
 
-bool GameWindowTest::tap_and_step(WindowProcess& game, const char* key, int step_x, int step_y)
-{
-    const Screenshot before = game.capture();
-    game.press(key);
-    // The world stands still until the player steps, so any change below the
-    // text is the step. Comparing pixels is quick, which keeps the tap short.
-    const bool changed = game.wait_for_frame([&](const Screenshot& s) { return world_changed(before, s); }, shot);
-    game.release(key);
-    return changed && player_shift(tree_map(before), tree_map(shot), step_x, step_y, 1) == 1;
-}
-
 const Screenshot& GameWindowTest::reference_text(const std::string& text)
 {
     auto& cache = reference_cache();

@@ -35,10 +35,6 @@ protected:
     // (`step_x`, `step_y`); started anew, a bounded number of times, until one does.
     std::unique_ptr<WindowProcess> start_game_with_free_run(int step_x, int step_y, int cells);
 
-    // Holds `key` until the world has moved one cell, then lets it go; the frame
-    // that showed the step is left in `shot`.
-    bool tap_and_step(WindowProcess& game, const char* key, int step_x, int step_y);
-
     // The window of a raylib program that draws `text` where the status line goes.
     const Screenshot& reference_text(const std::string& text);
 

@@ -21,7 +21,8 @@ protected:
         game.release("Escape");
         ASSERT_TRUE(status.has_value()) << "the game did not exit";
         EXPECT_EQ(*status, 0) << game.output();
-        EXPECT_TRUE(std::regex_search(game.output(), std::regex(R"(TEXTURE: \[ID \d+\] Texture loaded successfully \(448x32)")))
+        EXPECT_TRUE(
+            std::regex_search(game.output(), std::regex(R"(TEXTURE: \[ID \d+\] Texture loaded successfully \(448x32)")))
             << game.output();
     }
 };

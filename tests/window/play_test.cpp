@@ -52,24 +52,33 @@ TEST_F(PlayTest, TreesInTheirTintOnAboutSixCellsInAHundred)
 
 TEST_F(PlayTest, ATapStepsOneCellAndTheStatusLineFollows)
 {
+    // Well under the move delay of 0.15 s; a loaded machine that lets a tap run
+    // longer gets another try with a new game.
+    constexpr milliseconds SHORT_TAP{100};
+    constexpr int ATTEMPTS = 5;
     for (const Direction& d : DIRECTIONS) {
         SCOPED_TRACE(d.key);
-        auto game = start_game_with_free_run(d.step_x, d.step_y, 1);
-        ASSERT_TRUE(game);
-        const CellMap before = tree_map(shot);
-        ASSERT_TRUE(tap_and_step(*game, d.key, d.step_x, d.step_y));
+        bool tried = false;
+        for (int attempt = 0; attempt < ATTEMPTS && !tried; attempt++) {
+            auto game = start_game_with_free_run(d.step_x, d.step_y, 1);
+            ASSERT_TRUE(game);
+            const CellMap before = tree_map(shot);
+            const Tap tap = tap_and_step(*game, d.key, d.step_x, d.step_y, shot);
+            if (tap.held > SHORT_TAP) continue;
+            tried = true;
+            ASSERT_TRUE(tap.stepped);
 
-        // The world moved by one cell, the player stayed centred, and no second
-        // step follows the short tap.
-        const Box box = player_box(shot);
-        EXPECT_GE(box.left, 624);
-        EXPECT_LE(box.right, 656);
-        const auto deadline = Clock::now() + milliseconds(400);
-        while (Clock::now() < deadline) {
-            shot = game->capture();
-            ASSERT_EQ(player_shift(before, tree_map(shot), d.step_x, d.step_y, 2), 1);
+            // The world moved by one cell, the player stayed centred, and no
+            // second step follows the short tap.
+            EXPECT_TRUE(shows_player_centred(shot));
+            const auto deadline = Clock::now() + milliseconds(400);
+            while (Clock::now() < deadline) {
+                shot = game->capture();
+                ASSERT_EQ(player_shift(before, tree_map(shot), d.step_x, d.step_y, 2), 1);
+            }
+            EXPECT_TRUE(status_text_matches(shot, reference_text(status_text(d.to_x, d.to_y))));
         }
-        EXPECT_TRUE(status_text_matches(shot, reference_text(status_text(d.to_x, d.to_y))));
+        EXPECT_TRUE(tried) << "no tap came out shorter than " << SHORT_TAP.count() << " ms";
     }
 }
 
@@ -121,20 +130,21 @@ TEST_F(PlayTest, WalkingIntoATreeIsRefused)
     }
     ASSERT_GT(tree_at, 0) << "no tree in the player's row in 20 starts";
 
-    for (int i = 1; i < tree_at; i++) {
-        ASSERT_TRUE(tap_and_step(*game, "d", 1, 0)) << "step " << i;
-        remember(shot, "step" + std::to_string(i));
-    }
-    const CellMap next_to_tree = tree_map(shot);
-    ASSERT_EQ(next_to_tree.at(1, 0), 1);
-
+    // Hold D: the player walks up to the tree and stops there, however long the
+    // key stays down.
+    const CellMap start = tree_map(shot);
     game->press("d");
+    const bool arrived = game->wait_for_frame(
+        [&](const Screenshot& s) { return player_shift(start, tree_map(s), 1, 0, tree_at) == tree_at - 1; }, shot,
+        milliseconds(1000 + 300 * tree_at));
     const auto deadline = Clock::now() + milliseconds(500);
-    while (Clock::now() < deadline) {
+    while (arrived && Clock::now() < deadline) {
         shot = game->capture();
-        ASSERT_EQ(player_shift(next_to_tree, tree_map(shot), 1, 0, 1), 0);
+        ASSERT_EQ(player_shift(start, tree_map(shot), 1, 0, tree_at), tree_at - 1);
     }
     game->release("d");
+    ASSERT_TRUE(arrived) << "the player did not reach the tree " << tree_at << " cells away";
+    EXPECT_EQ(tree_map(shot).at(1, 0), 1);
     EXPECT_TRUE(status_text_matches(shot, reference_text(status_text(5 + tree_at - 1, 5))));
 }
 

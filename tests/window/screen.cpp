@@ -118,4 +118,19 @@ bool status_text_matches(const Screenshot& shot, const Screenshot& reference)
     return red > 0;
 }
 
+Tap tap_and_step(const WindowProcess& game, const char* key, int step_x, int step_y, Screenshot& shot)
+{
+    const Screenshot before = game.capture();
+    const auto pressed = Clock::now();
+    game.press(key);
+    // The world stands still until the player steps, so any change below the
+    // text is the step. Comparing pixels is quick, which keeps the tap short.
+    const bool changed = game.wait_for_frame([&](const Screenshot& s) { return world_changed(before, s); }, shot);
+    game.release(key);
+    Tap tap;
+    tap.held = std::chrono::duration_cast<milliseconds>(Clock::now() - pressed);
+    tap.stepped = changed && player_shift(tree_map(before), tree_map(shot), step_x, step_y, 1) == 1;
+    return tap;
+}
+
 } // namespace game::testing

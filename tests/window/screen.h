@@ -67,4 +67,14 @@ bool text_changed(const Screenshot& before, const Screenshot& after);
 // True when the status-line band shows exactly the red pixels of `reference`.
 bool status_text_matches(const Screenshot& shot, const Screenshot& reference);
 
+struct Tap {
+    bool stepped = false;   // the world moved by exactly one cell the key's way
+    milliseconds held{0};   // from pressing the key to letting it go
+};
+
+// Holds `key` until the picture changes, then lets it go and checks that the
+// world moved one cell along (`step_x`, `step_y`); the frame that showed the
+// change is left in `shot`.
+Tap tap_and_step(const WindowProcess& game, const char* key, int step_x, int step_y, Screenshot& shot);
+
 } // namespace game::testing

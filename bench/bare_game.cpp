@@ -1,0 +1,97 @@
+// The baseline for the game's whole-process figures: plain raylib that opens the
+// game's window, loads its tile sheet and, every frame at the game's frame-rate
+// target, draws a given number of tree cells and the player figure under the
+// game's camera, from a flat list made once. It quits on Escape or the close
+// button, as the game does.
+//
+// Argument: the number of tree cells (default: the game's expected tree count).
+// The cells are spread over the grid like the game's trees, with a fixed seed.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include <raylib.h>
+
+// Read for their constants only: none of the game's code runs here.
+#include "game/game.h"
+#include "game/player.h"
+#include "game/tiles.h"
+#include "game/world.h"
+
+namespace {
+
+constexpr int CELL_COUNT = game::GRID_WIDTH * game::GRID_HEIGHT;
+constexpr int DEFAULT_TREES = CELL_COUNT * (game::TREE_CHANCE_MAX_DRAW + 1) / 100;
+constexpr unsigned LAYOUT_SEED = 7; // one layout for every run
+
+struct TextureDraw {
+    Rectangle source;
+    Vector2 position;
+    Color tint;
+};
+
+Rectangle sheet_rect(Vector2 sheet_cell)
+{
+    constexpr float size = game::TILE_SIZE;
+    return {sheet_cell.x * size, sheet_cell.y * size, size, size};
+}
+
+// `trees` distinct cells in the grid's x-major order, then the player.
+std::vector<TextureDraw> make_draws(int trees)
+{
+    std::vector<int> cells(CELL_COUNT);
+    std::iota(cells.begin(), cells.end(), 0);
+    std::mt19937 engine(LAYOUT_SEED);
+    std::shuffle(cells.begin(), cells.end(), engine);
+    cells.resize(static_cast<std::size_t>(trees));
+    std::sort(cells.begin(), cells.end()); // index = x * GRID_HEIGHT + y
+
+    std::vector<TextureDraw> draws;
+    draws.reserve(cells.size() + 1);
+    for (int cell : cells) {
+        const float x = static_cast<float>(cell / game::GRID_HEIGHT * game::TILE_SIZE);
+        const float y = static_cast<float>(cell % game::GRID_HEIGHT * game::TILE_SIZE);
+        draws.push_back({sheet_rect(game::tree_tile.sheet_cell), {x, y}, game::tree_tile.color});
+    }
+    draws.push_back({sheet_rect(game::PLAYER_SHEET_CELL), game::PLAYER_START, game::PLAYER_TINT});
+    return draws;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int trees = DEFAULT_TREES;
+    if (argc > 1) trees = std::clamp(std::atoi(argv[1]), 0, CELL_COUNT);
+
+    InitWindow(game::WINDOW_WIDTH, game::WINDOW_HEIGHT, game::WINDOW_TITLE);
+    if (!IsWindowReady()) {
+        std::fputs("vask-bare-game: could not open a window\n", stderr);
+        return EXIT_FAILURE;
+    }
+    SetTargetFPS(game::TARGET_FPS);
+    const Texture2D sheet = LoadTexture(game::TILEMAP_PATH);
+    const std::vector<TextureDraw> draws = make_draws(trees);
+
+    Camera2D camera = {};
+    camera.offset = {game::WINDOW_WIDTH / 2.0f, game::WINDOW_HEIGHT / 2.0f};
+    camera.target = {game::PLAYER_START.x + game::CAMERA_TARGET_SHIFT.x,
+                     game::PLAYER_START.y + game::CAMERA_TARGET_SHIFT.y};
+    camera.zoom = game::CAMERA_ZOOM;
+
+    while (!WindowShouldClose()) {
+        BeginDrawing();
+        ClearBackground(game::BACKGROUND_COLOR);
+        BeginMode2D(camera);
+        for (const TextureDraw& draw : draws) DrawTextureRec(sheet, draw.source, draw.position, draw.tint);
+        EndMode2D();
+        EndDrawing();
+    }
+
+    UnloadTexture(sheet);
+    // Like the game, leaves the window and its context to the end of the process.
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,320 @@
+// The game's per-frame work beside a bare raylib loop that issues the same
+// texture draws from a flat list, in one window opened once; and the time to
+// format one status line.
+//
+// Frames are whole frames, BeginDrawing to EndDrawing, with no frame-rate
+// target, so raylib's batch is drawn and presented as in play and nothing
+// waits. The game's frame is update() with no key held, the world, the player
+// and the status line; the bare frame is the same clear, camera and texture
+// draws. The two alternate within one benchmark, so that they share whatever
+// else the machine is doing.
+//
+// Besides Google Benchmark's own flags it takes --results=FILE, to which it
+// writes "key value" lines: the medians over the repetitions of each
+// benchmark's time (ns) and counters, the worlds' tree counts and the renderer
+// that raylib reported.
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+#include <raylib.h>
+
+#include "game/game.h"
+#include "game/player.h"
+#include "game/tiles.h"
+#include "game/world.h"
+
+namespace game::bench {
+
+constexpr unsigned WORLD_SEED = 2024; // one typical world (605 trees) for both loops and every run
+
+struct TextureDraw {
+    Rectangle source;
+    Vector2 position;
+    Color tint;
+};
+
+struct Scene {
+    const char* name;
+    World world;
+    int trees;
+    std::vector<TextureDraw> draws; // what the game draws for it, in the game's order
+};
+
+static Scene typical = {"typical", {}, 0, {}};
+static Scene full = {"full", {}, 0, {}};
+
+// raylib's description of the OpenGL device, caught from its log.
+static std::string gl_renderer;
+static std::string gl_version;
+
+static void keep_device_lines(int level, const char* text, va_list args)
+{
+    char line[512];
+    std::vsnprintf(line, sizeof line, text, args);
+    const std::string_view view(line);
+    auto after = [&](std::string_view key) {
+        const std::size_t at = view.find(key);
+        return at == std::string_view::npos ? std::string() : std::string(view.substr(at + key.size()));
+    };
+    if (gl_renderer.empty()) gl_renderer = after("> Renderer: ");
+    if (gl_version.empty()) gl_version = after("> Version: ");
+    if (level >= LOG_WARNING) std::fprintf(stderr, "raylib: %s\n", line);
+}
+
+static Rectangle sheet_rect(Vector2 sheet_cell)
+{
+    constexpr float size = TILE_SIZE;
+    return {sheet_cell.x * size, sheet_cell.y * size, size, size};
+}
+
+static std::vector<TextureDraw> draws_of(const World& world, const Player& figure)
+{
+    std::vector<TextureDraw> draws;
+    for (int x = 0; x < GRID_WIDTH; x++) {
+        for (int y = 0; y < GRID_HEIGHT; y++) {
+            const Tile& tile = world[x][y];
+            if (tile.type == NOTHING) continue;
+            const Vector2 position = {static_cast<float>(x * TILE_SIZE), static_cast<float>(y * TILE_SIZE)};
+            draws.push_back({sheet_rect(tile.sheet_cell), position, tile.color});
+        }
+    }
+    draws.push_back({sheet_rect(PLAYER_SHEET_CELL), figure.position, PLAYER_TINT});
+    return draws;
+}
+
+static int tree_count(const World& world)
+{
+    int count = 0;
+    for (int x = 0; x < GRID_WIDTH; x++) {
+        for (int y = 0; y < GRID_HEIGHT; y++) count += world[x][y].type == WALL;
+    }
+    return count;
+}
+
+// The game's state right after start-up, in `scene`'s world.
+static void start_game_in(const Scene& scene)
+{
+    world = scene.world;
+    player = Player{PLAYER_START, 0.0f, INTERACT};
+    camera = Camera2D{};
+    camera.target = {PLAYER_START.x + CAMERA_TARGET_SHIFT.x, PLAYER_START.y + CAMERA_TARGET_SHIFT.y};
+    camera.zoom = CAMERA_ZOOM;
+    camera.offset = camera_offset_for_window(GetScreenWidth(), GetScreenHeight());
+}
+
+static void make_scenes()
+{
+    const Player figure = {PLAYER_START, 0.0f, INTERACT};
+
+    fill_world_grid_with_nothing(typical.world);
+    std::mt19937 engine(WORLD_SEED);
+    std::uniform_int_distribution<int> draw_0_to_99(0, 99);
+    place_trees(typical.world, [&] { return draw_0_to_99(engine); });
+
+    fill_world_grid_with_nothing(full.world);
+    place_trees(full.world, [] { return 0; });
+
+    for (Scene* scene : {&typical, &full}) {
+        scene->trees = tree_count(scene->world);
+        scene->draws = draws_of(scene->world, figure);
+    }
+}
+
+static void game_frame()
+{
+    update();
+    BeginDrawing();
+    ClearBackground(BACKGROUND_COLOR);
+    BeginMode2D(camera);
+    draw();
+    EndMode2D();
+    draw_status_line();
+    EndDrawing();
+}
+
+static void bare_frame(const Camera2D& view, const Texture2D& sheet, const std::vector<TextureDraw>& draws)
+{
+    BeginDrawing();
+    ClearBackground(BACKGROUND_COLOR);
+    BeginMode2D(view);
+    for (const TextureDraw& draw : draws) DrawTextureRec(sheet, draw.source, draw.position, draw.tint);
+    EndMode2D();
+    EndDrawing();
+}
+
+static Camera2D bare_camera()
+{
+    Camera2D view = {};
+    view.offset = {GetScreenWidth() / 2.0f, GetScreenHeight() / 2.0f};
+    view.target = {PLAYER_START.x + CAMERA_TARGET_SHIFT.x, PLAYER_START.y + CAMERA_TARGET_SHIFT.y};
+    view.zoom = CAMERA_ZOOM;
+    return view;
+}
+
+// One game frame and one bare frame per iteration, taking turns at going first,
+// each timed on its own: drift and other load on the machine fall on both alike.
+// Reports each side's time per frame and the ratio of the two sums.
+static void paired_frames(benchmark::State& state, const Scene* scene)
+{
+    start_game_in(*scene);
+    const Camera2D view = bare_camera();
+    const Texture2D sheet = tilemap_image;
+    auto seconds_of = [](auto&& frame) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto bare = [&] { bare_frame(view, sheet, scene->draws); };
+    double game_seconds = 0;
+    double bare_seconds = 0;
+    bool game_first = true;
+    for (auto _ : state) {
+        if (game_first) {
+            game_seconds += seconds_of(game_frame);
+            bare_seconds += seconds_of(bare);
+        } else {
+            bare_seconds += seconds_of(bare);
+            game_seconds += seconds_of(game_frame);
+        }
+        game_first = !game_first;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["game_us"] = game_seconds / frames * 1e6;
+    state.counters["bare_us"] = bare_seconds / frames * 1e6;
+    state.counters["ratio"] = bare_seconds > 0 ? game_seconds / bare_seconds : 0;
+    state.counters["draws"] = static_cast<double>(scene->draws.size());
+}
+
+// The software renderer compiles its code for each new kind of draw on first
+// use; a few untimed frames of each kind keep that out of the figures.
+static void warm_up()
+{
+    constexpr int frames = 3;
+    for (const Scene* scene : {&typical, &full}) {
+        start_game_in(*scene);
+        for (int i = 0; i < frames; i++) game_frame();
+        for (int i = 0; i < frames; i++) bare_frame(bare_camera(), tilemap_image, scene->draws);
+    }
+}
+
+static void status_line_formatting(benchmark::State& state)
+{
+    Vector2 cell = get_player_grid_position(Player{PLAYER_START, 0.0f, INTERACT});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cell);
+        benchmark::DoNotOptimize(format_status_line(cell, NOTHING, INTERACT));
+    }
+}
+
+// The console report as usual, and the median over the repetitions of each
+// benchmark's time (in ns) and counters, kept by name (the single run's figures
+// when there are no repetitions).
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    RecordingReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        benchmark::ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (!median && !single) continue;
+            const std::string& name = run.run_name.function_name;
+            medians[name + "_ns"] =
+                run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            for (const auto& [counter, value] : run.counters) medians[name + "_" + counter] = value.value;
+        }
+    }
+
+    std::map<std::string, double> medians;
+};
+
+static std::string take_flag(int& argc, char** argv, std::string_view prefix)
+{
+    std::string value;
+    int kept = 1;
+    for (int i = 1; i < argc; i++) {
+        const std::string_view argument(argv[i]);
+        if (argument.substr(0, prefix.size()) == prefix) {
+            value = std::string(argument.substr(prefix.size()));
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return value;
+}
+
+static int run(int argc, char** argv)
+{
+    const std::string results_path = take_flag(argc, argv, "--results=");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
+
+    // The tile sheet's path is relative to the project root, as for the game.
+    if (chdir(VASK_SOURCE_DIR) != 0) {
+        std::perror("vask-frame-bench: " VASK_SOURCE_DIR);
+        return EXIT_FAILURE;
+    }
+    SetTraceLogCallback(keep_device_lines);
+    InitWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
+    if (!IsWindowReady()) {
+        std::fputs("vask-frame-bench: could not open a window (is DISPLAY set?)\n", stderr);
+        return EXIT_FAILURE;
+    }
+    SetTargetFPS(0);
+    load_tilemap();
+    if (tilemap_image.id == 0) {
+        std::fputs("vask-frame-bench: could not load " VASK_SOURCE_DIR "/assets/tiles.png\n", stderr);
+        return EXIT_FAILURE;
+    }
+    make_scenes();
+    warm_up();
+
+    for (const Scene* scene : {&typical, &full}) {
+        benchmark::RegisterBenchmark((std::string("frames_") + scene->name).c_str(), paired_frames, scene)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("status_line", status_line_formatting)->UseRealTime()->Unit(benchmark::kNanosecond);
+
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    unload_tilemap();
+    CloseWindow();
+
+    if (results_path.empty()) return EXIT_SUCCESS;
+    std::ofstream out(results_path, std::ios::app);
+    for (const auto& [name, value] : reporter.medians) out << name << ' ' << value << '\n';
+    out << "trees_typical " << typical.trees << '\n';
+    out << "trees_full " << full.trees << '\n';
+    out << "draws_typical " << typical.draws.size() << '\n';
+    out << "draws_full " << full.draws.size() << '\n';
+    out << "gl_renderer " << gl_renderer << '\n';
+    out << "gl_version " << gl_version << '\n';
+    out << "raylib_version " << RAYLIB_VERSION << '\n';
+    return out ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+} // namespace game::bench
+
+int main(int argc, char** argv)
+{
+    return game::bench::run(argc, argv);
+}
