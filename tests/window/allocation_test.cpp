@@ -35,7 +35,7 @@ std::atomic<long> allocations{0};
 thread_local bool inside_note = false;
 
 // Shared objects of the graphics stack below raylib.
-constexpr const char* GRAPHICS_LIBRARIES[] = {"libGL", "libEGL", "libglapi", "libX", "libxcb", "libxshmfence",
+constexpr const char* GRAPHICS_LIBRARIES[] = {"libGL",   "libEGL",  "libglapi",   "libX",   "libxcb",   "libxshmfence",
                                               "_dri.so", "libLLVM", "libgallium", "libdrm", "libexpat", "libz."};
 
 bool from_graphics_stack(void* const* frames, int count)

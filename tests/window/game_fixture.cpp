@@ -45,7 +45,8 @@ void GameWindowTest::TearDown()
     std::filesystem::create_directories(dir);
     auto keep = [&](const Screenshot& s, const std::string& name) {
         if (s.width == 0) return;
-        const std::string path = (dir / (std::string(info->test_suite_name()) + "." + info->name() + "." + name + ".png")).string();
+        const std::string path =
+            (dir / (std::string(info->test_suite_name()) + "." + info->name() + "." + name + ".png")).string();
         if (save_png(s, path)) std::printf("screenshot kept: %s\n", path.c_str());
     };
     keep(shot, "last");
@@ -103,8 +104,11 @@ const Screenshot& GameWindowTest::reference_text(const std::string& text)
     WindowProcess program(Launch{VASK_TEXT_REFERENCE_BINARY, {text}, VASK_SOURCE_DIR, true});
     Screenshot drawn;
     if (!program.find_window(REFERENCE_TITLE) ||
-        !program.wait_for_frame([](const Screenshot& s) { return !all_pixels(s, {0, STATUS_TOP, s.width, TEXT_BOTTOM}, [](Rgb c) { return c != STATUS_RED; }); },
-                                drawn)) {
+        !program.wait_for_frame(
+            [](const Screenshot& s) {
+                return !all_pixels(s, {0, STATUS_TOP, s.width, TEXT_BOTTOM}, [](Rgb c) { return c != STATUS_RED; });
+            },
+            drawn)) {
         ADD_FAILURE() << "the text reference program did not draw; output:\n" << program.output();
     }
     program.press("Escape");

@@ -25,8 +25,7 @@ protected:
     // Starts the game in `working_dir` and waits for its window and a first frame
     // that `drawn` accepts (by default: shows_first_frame).
     std::unique_ptr<WindowProcess> start_game(const std::string& working_dir = VASK_SOURCE_DIR);
-    std::unique_ptr<WindowProcess> start_game_until(const std::string& working_dir,
-                                                    bool (*drawn)(const Screenshot&));
+    std::unique_ptr<WindowProcess> start_game_until(const std::string& working_dir, bool (*drawn)(const Screenshot&));
     // The same for another program with the game's window, such as the installed launcher.
     std::unique_ptr<WindowProcess> start_binary_until(const std::string& binary, const std::string& working_dir,
                                                       bool (*drawn)(const Screenshot&));

@@ -161,11 +161,11 @@ bool WindowProcess::find_window(const std::string& title, milliseconds timeout)
     Display* display = as_display(display_);
     if (display == nullptr) return false;
     return wait_until(
-        [&] {
-            window_ = find_top_level(display, title, pid_);
-            return window_ != 0 || !running();
-        },
-        timeout) &&
+               [&] {
+                   window_ = find_top_level(display, title, pid_);
+                   return window_ != 0 || !running();
+               },
+               timeout) &&
            window_ != 0;
 }
 
@@ -198,11 +198,12 @@ Screenshot WindowProcess::capture() const
                       image->blue_mask == 0xff && image->byte_order == LSBFirst;
     for (int y = 0; y < shot.height; y++) {
         for (int x = 0; x < shot.width; x++) {
-            const unsigned long p = fast ? reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line)[x]
-                                         : XGetPixel(image, x, y);
-            shot.pixels[static_cast<std::size_t>(y) * shot.width + x] = {
-                static_cast<std::uint8_t>((p >> 16) & 0xff), static_cast<std::uint8_t>((p >> 8) & 0xff),
-                static_cast<std::uint8_t>(p & 0xff)};
+            const unsigned long p =
+                fast ? reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line)[x]
+                     : XGetPixel(image, x, y);
+            shot.pixels[static_cast<std::size_t>(y) * shot.width + x] = {static_cast<std::uint8_t>((p >> 16) & 0xff),
+                                                                         static_cast<std::uint8_t>((p >> 8) & 0xff),
+                                                                         static_cast<std::uint8_t>(p & 0xff)};
         }
     }
     XDestroyImage(image);

@@ -87,7 +87,7 @@ public:
     bool wait_for_frame(const std::function<bool(const Screenshot&)>& condition, Screenshot& last,
                         milliseconds timeout = FRAME_TIMEOUT) const;
 
-    void press(const char* key_name) const;   // an X keysym name such as "d" or "Escape"
+    void press(const char* key_name) const; // an X keysym name such as "d" or "Escape"
     void release(const char* key_name) const;
     void resize(int width, int height) const;
 

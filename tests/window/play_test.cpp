@@ -45,7 +45,8 @@ TEST_F(PlayTest, TreesInTheirTintOnAboutSixCellsInAHundred)
         EXPECT_GT(trees, seen * 2 / 100) << seen << " cells seen";
         EXPECT_LT(trees, seen * 12 / 100) << seen << " cells seen";
         // Tree pixels are the tree tint over the sheet's white, or a shade of it.
-        EXPECT_FALSE(all_pixels(shot, {0, TEXT_BOTTOM, shot.width, shot.height}, [](Rgb c) { return c != TREE_GREEN; }));
+        EXPECT_FALSE(
+            all_pixels(shot, {0, TEXT_BOTTOM, shot.width, shot.height}, [](Rgb c) { return c != TREE_GREEN; }));
     }
     EXPECT_NE(maps[0].state, maps[1].state) << "two runs showed the same layout";
 }

@@ -68,8 +68,8 @@ bool text_changed(const Screenshot& before, const Screenshot& after);
 bool status_text_matches(const Screenshot& shot, const Screenshot& reference);
 
 struct Tap {
-    bool stepped = false;   // the world moved by exactly one cell the key's way
-    milliseconds held{0};   // from pressing the key to letting it go
+    bool stepped = false; // the world moved by exactly one cell the key's way
+    milliseconds held{0}; // from pressing the key to letting it go
 };
 
 // Holds `key` until the picture changes, then lets it go and checks that the

@@ -51,7 +51,8 @@ TEST_F(SoakTest, RandomWalkingKeepsMemoryFlat)
 
     const double seconds = soak_seconds();
     const auto start = Clock::now();
-    const auto warm = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(WARM_UP_SECONDS));
+    const auto warm =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(WARM_UP_SECONDS));
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     long lowest = -1, highest = -1;
     int presses = 0;

@@ -31,8 +31,8 @@ TEST_F(SpineTest, DrawsThePlayerCentredOverBlackAndTrees)
 
     for (int y = 0; y < shot.height; y++) {
         for (int x = 0; x < shot.width; x++) {
-            const bool in_player_cell = x >= player_cell.left && x < player_cell.right && y >= player_cell.top &&
-                                        y < player_cell.bottom;
+            const bool in_player_cell =
+                x >= player_cell.left && x < player_cell.right && y >= player_cell.top && y < player_cell.bottom;
             const bool in_text = x < TEXT_RIGHT && y < TEXT_BOTTOM;
             if (in_player_cell || in_text) continue;
             const Rgb c = shot.at(x, y);
@@ -62,7 +62,8 @@ TEST_F(SpineTest, EscapeExitsWithZeroAfterUnloadingTheSheet)
     // raylib's own log: the 448 x 32 sheet was loaded, and that texture unloaded.
     const std::string log = game->output();
     std::smatch loaded;
-    ASSERT_TRUE(std::regex_search(log, loaded, std::regex(R"(TEXTURE: \[ID (\d+)\] Texture loaded successfully \(448x32)")))
+    ASSERT_TRUE(
+        std::regex_search(log, loaded, std::regex(R"(TEXTURE: \[ID (\d+)\] Texture loaded successfully \(448x32)")))
         << log;
     EXPECT_NE(log.find("TEXTURE: [ID " + loaded[1].str() + "] Unloaded texture data"), std::string::npos) << log;
 }
@@ -82,9 +83,9 @@ TEST_F(SpineTest, ResizeFromOutsideKeepsThePlayerCentred)
             [&](const Screenshot& s) {
                 const Box box = player_box(s);
                 const float middle_x = size.width / 2.0f, middle_y = size.height / 2.0f;
-                return s.width == size.width && s.height == size.height && !box.empty() &&
-                       box.left >= middle_x - 17 && box.right <= middle_x + 17 && box.top >= middle_y - 17 &&
-                       box.bottom <= middle_y + 17 && shows_fps_counter(s);
+                return s.width == size.width && s.height == size.height && !box.empty() && box.left >= middle_x - 17 &&
+                       box.right <= middle_x + 17 && box.top >= middle_y - 17 && box.bottom <= middle_y + 17 &&
+                       shows_fps_counter(s);
             },
             shot);
         EXPECT_TRUE(centred);
