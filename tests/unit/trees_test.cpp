@@ -4,6 +4,7 @@
 
 #include "game/tiles.h"
 #include "game/world.h"
+#include "tests/unit/tile_checks.h"
 
 namespace game {
 namespace {
@@ -40,14 +41,7 @@ TEST_F(TreesTest, DrawOfFiveGivesATreeAndSixDoesNot)
 TEST_F(TreesTest, TreeIsACopyOfTheTemplate)
 {
     place_trees(grid, [] { return 0; });
-    const Tile& t = grid[42][17];
-    EXPECT_EQ(t.type, WALL);
-    EXPECT_EQ(t.sheet_cell.x, 0.0f);
-    EXPECT_EQ(t.sheet_cell.y, 1.0f);
-    EXPECT_EQ(t.color.r, 0);
-    EXPECT_EQ(t.color.g, 117);
-    EXPECT_EQ(t.color.b, 44);
-    EXPECT_EQ(t.color.a, 255);
+    EXPECT_TRUE(same_tile(grid[42][17], EXPECTED_TREE));
 }
 
 TEST_F(TreesTest, OneDrawPerCellInXMajorOrder)

@@ -7,15 +7,10 @@
 #include "game/player.h"
 #include "game/tiles.h"
 #include "game/world.h"
+#include "tests/unit/tile_checks.h"
 
 namespace game {
 namespace {
-
-bool same_tile(const Tile& a, const Tile& b)
-{
-    return a.type == b.type && a.sheet_cell.x == b.sheet_cell.x && a.sheet_cell.y == b.sheet_cell.y &&
-           a.color.r == b.color.r && a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a;
-}
 
 const Tile door_tile = {DOOR, {3.0f, 0.0f}, {1, 2, 3, 4}};
 
@@ -97,14 +92,7 @@ TEST_F(GridTest, OutsideCellsReadAsCellZeroZero)
 TEST_F(GridTest, OutsideReadsAsFullTreeWhenCornerHoldsOne)
 {
     grid[0][0] = tree_tile;
-    const Tile outside = get_grid_tile(grid, {100, 5});
-    EXPECT_EQ(outside.type, WALL);
-    EXPECT_EQ(outside.sheet_cell.x, 0.0f);
-    EXPECT_EQ(outside.sheet_cell.y, 1.0f);
-    EXPECT_EQ(outside.color.r, 0);
-    EXPECT_EQ(outside.color.g, 117);
-    EXPECT_EQ(outside.color.b, 44);
-    EXPECT_EQ(outside.color.a, 255);
+    EXPECT_TRUE(same_tile(get_grid_tile(grid, {100, 5}), EXPECTED_TREE));
 }
 
 TEST_F(GridTest, ReturnedTileIsACopy)
