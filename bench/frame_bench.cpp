@@ -149,7 +149,7 @@ static void bare_frame(const Camera2D& view, const Texture2D& sheet, const std::
     BeginDrawing();
     ClearBackground(BACKGROUND_COLOR);
     BeginMode2D(view);
-    for (const TextureDraw& draw : draws) DrawTextureRec(sheet, draw.source, draw.position, draw.tint);
+    for (const TextureDraw& cell : draws) DrawTextureRec(sheet, cell.source, cell.position, cell.tint);
     EndMode2D();
     EndDrawing();
 }
@@ -234,8 +234,7 @@ public:
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             if (!median && !single) continue;
             const std::string& name = run.run_name.function_name;
-            medians[name + "_ns"] =
-                run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            medians[name + "_ns"] = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             for (const auto& [counter, value] : run.counters) medians[name + "_" + counter] = value.value;
         }
     }
@@ -260,7 +259,7 @@ static std::string take_flag(int& argc, char** argv, std::string_view prefix)
     return value;
 }
 
-static int run(int argc, char** argv)
+static int run_benchmarks(int argc, char** argv)
 {
     const std::string results_path = take_flag(argc, argv, "--results=");
     benchmark::Initialize(&argc, argv);
@@ -316,5 +315,5 @@ static int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return game::bench::run(argc, argv);
+    return game::bench::run_benchmarks(argc, argv);
 }

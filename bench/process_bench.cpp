@@ -2,20 +2,24 @@
 // in the X server named by DISPLAY, turn about, and measures from outside:
 //  - start-up: from just before the process is started until its window shows
 //    the player figure, read back from the window's pixels;
-//  - steady play: user + system CPU time of the whole process (all its threads)
-//    over a stretch at the game's frame-rate target, ended with Escape;
+//  - steady play: user + system CPU time of the whole process (all its threads,
+//    start-up included) over a stretch at the game's frame-rate target, ended
+//    with Escape, the two programs running side by side;
 //  - peak resident memory of the same runs.
 // Neither program is told it is being measured.
 //
-// Arguments: RESULTS_FILE LOG_DIR. Appends "key value" lines (medians) to the
-// results file; each program's output of its last run goes to LOG_DIR.
+// Arguments: RESULTS_FILE LOG_DIR. Appends "key value" lines (medians; the
+// ratio and the extra memory are medians over the pairs of runs) to the results
+// file; each program's output of its last run goes to LOG_DIR.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <signal.h>
 #include <string>
 #include <sys/resource.h>
@@ -36,9 +40,9 @@ namespace game::bench {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int STARTUP_RUNS = 7;             // per program, after one untimed run each
-constexpr int STEADY_RUNS = 5;              // per program
-constexpr milliseconds STEADY_TIME{10000};  // of play after the first frame
+constexpr int STARTUP_RUNS = 7;            // per program, after one untimed run each
+constexpr int STEADY_RUNS = 7;             // pairs
+constexpr milliseconds STEADY_TIME{10000}; // from start to Escape
 constexpr milliseconds START_TIMEOUT{30000};
 constexpr milliseconds EXIT_TIMEOUT{10000};
 constexpr milliseconds POLL_INTERVAL{1};
@@ -51,9 +55,11 @@ struct Program {
     std::string log_path;
 };
 
+constexpr double NO_SAMPLE = std::numeric_limits<double>::quiet_NaN(); // a run that failed
+
 struct Outcome {
-    double cpu_seconds = -1;
-    double max_rss_kib = -1;
+    double cpu_seconds = NO_SAMPLE;
+    double max_rss_kib = NO_SAMPLE;
 };
 
 // A window that went away under us is no reason to stop.
@@ -179,16 +185,16 @@ static Window wait_for_first_frame(Display* display, pid_t pid)
     return 0;
 }
 
-// Milliseconds from start to the first frame shown, or a negative number.
+// Milliseconds from start to the first frame shown, or NO_SAMPLE.
 static double startup_ms(Display* display, const Program& program)
 {
     const Clock::time_point start = Clock::now();
     const pid_t pid = launch(program);
-    if (pid < 0) return -1;
+    if (pid < 0) return NO_SAMPLE;
     const Window window = wait_for_first_frame(display, pid);
     const double elapsed = ms_since(start);
     kill_and_reap(pid);
-    return window != 0 ? elapsed : -1;
+    return window != 0 ? elapsed : NO_SAMPLE;
 }
 
 static void press_escape(Display* display, Window window)
@@ -201,41 +207,54 @@ static void press_escape(Display* display, Window window)
     XSync(display, False);
 }
 
-// Plays for STEADY_TIME after the first frame, then quits with Escape.
-static Outcome steady_run(Display* display, const Program& program)
+// Runs both programs side by side, so that whatever else the machine does falls
+// on both alike: started together, given Escape together STEADY_TIME later
+// (`first` starts and quits first). Fills each one's outcome.
+static void steady_pair(Display* display, const Program (&programs)[2], int first, Outcome (&outcomes)[2])
 {
-    Outcome outcome;
-    const pid_t pid = launch(program);
-    if (pid < 0) return outcome;
-    const Window window = wait_for_first_frame(display, pid);
-    if (window == 0) {
-        kill_and_reap(pid);
-        return outcome;
+    const int order[2] = {first, 1 - first};
+    pid_t pids[2] = {-1, -1};
+    const Clock::time_point start = Clock::now();
+    for (int i : order) pids[i] = launch(programs[i]);
+
+    Window windows[2] = {0, 0};
+    rusage usage[2] = {};
+    bool ended[2] = {false, false};
+    while (Clock::now() < start + START_TIMEOUT && (windows[0] == 0 || windows[1] == 0)) {
+        for (int i : order) {
+            if (windows[i] == 0 && !ended[i]) windows[i] = window_of(display, pids[i]);
+            if (!ended[i]) ended[i] = reaped(pids[i], usage[i]);
+        }
+        if (ended[0] || ended[1]) break;
+        std::this_thread::sleep_for(milliseconds(10));
     }
-    std::this_thread::sleep_for(STEADY_TIME);
-    press_escape(display, window);
+    if (windows[0] != 0 && windows[1] != 0 && !ended[0] && !ended[1]) {
+        std::this_thread::sleep_until(start + STEADY_TIME);
+        for (int i : order) press_escape(display, windows[i]);
+    }
 
     const auto deadline = Clock::now() + EXIT_TIMEOUT;
-    rusage usage = {};
-    while (!reaped(pid, usage)) {
-        if (Clock::now() >= deadline) {
-            std::fprintf(stderr, "%s did not quit on Escape\n", program.label);
-            kill_and_reap(pid);
-            return outcome;
+    for (int i : order) {
+        while (!ended[i] && !(ended[i] = reaped(pids[i], usage[i]))) {
+            if (Clock::now() >= deadline) {
+                std::fprintf(stderr, "%s did not quit on Escape\n", programs[i].label);
+                kill_and_reap(pids[i]);
+                break;
+            }
+            std::this_thread::sleep_for(milliseconds(5));
         }
-        std::this_thread::sleep_for(milliseconds(5));
+        if (!ended[i] || windows[i] == 0) continue;
+        auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+        outcomes[i].cpu_seconds = seconds(usage[i].ru_utime) + seconds(usage[i].ru_stime);
+        outcomes[i].max_rss_kib = static_cast<double>(usage[i].ru_maxrss);
     }
-    auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    outcome.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    outcome.max_rss_kib = static_cast<double>(usage.ru_maxrss);
-    return outcome;
 }
 
-// The median of the valid (non-negative) samples, or -1 when there are none.
+// The median of the samples of runs that worked, or NO_SAMPLE when none did.
 static double median(std::vector<double> samples)
 {
-    std::erase_if(samples, [](double v) { return v < 0; });
-    if (samples.empty()) return -1;
+    std::erase_if(samples, [](double v) { return std::isnan(v); });
+    if (samples.empty()) return NO_SAMPLE;
     std::sort(samples.begin(), samples.end());
     const std::size_t n = samples.size();
     return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
@@ -249,7 +268,7 @@ static void print_samples(const char* what, const char* label, const std::vector
     std::fflush(stdout);
 }
 
-static int run(int argc, char** argv)
+static int run_benchmarks(int argc, char** argv)
 {
     if (argc != 3) {
         std::fputs("usage: vask-process-bench RESULTS_FILE LOG_DIR\n", stderr);
@@ -282,28 +301,39 @@ static int run(int argc, char** argv)
     }
     for (int i = 0; i < 2; i++) print_samples("start-up ms", programs[i].label, startup[i]);
 
-    std::vector<double> cpu[2], rss[2];
+    std::vector<double> cpu[2], rss[2], cpu_ratio, rss_extra;
     for (int round = 0; round < STEADY_RUNS; round++) {
-        for (int k = 0; k < 2; k++) {
-            const int i = (round + k) % 2;
-            const Outcome outcome = steady_run(display, programs[i]);
-            cpu[i].push_back(outcome.cpu_seconds);
-            rss[i].push_back(outcome.max_rss_kib);
+        Outcome outcomes[2];
+        steady_pair(display, programs, round % 2, outcomes);
+        for (int i = 0; i < 2; i++) {
+            cpu[i].push_back(outcomes[i].cpu_seconds);
+            rss[i].push_back(outcomes[i].max_rss_kib);
         }
+        // NaN carries through: a pair with a failed run gives no sample.
+        cpu_ratio.push_back(outcomes[0].cpu_seconds / outcomes[1].cpu_seconds);
+        rss_extra.push_back(outcomes[0].max_rss_kib - outcomes[1].max_rss_kib);
     }
     for (int i = 0; i < 2; i++) {
         print_samples("cpu s", programs[i].label, cpu[i]);
         print_samples("max rss KiB", programs[i].label, rss[i]);
     }
+    print_samples("cpu ratio", "game / bare", cpu_ratio);
+    print_samples("max rss KiB", "game - bare", rss_extra);
     XCloseDisplay(display);
 
+    // A figure that no run gave is left out of the results.
     std::ofstream out(results_path, std::ios::app);
+    auto put = [&](const std::string& key, double value) {
+        if (!std::isnan(value)) out << key << ' ' << value << '\n';
+    };
     for (int i = 0; i < 2; i++) {
         const std::string label = programs[i].label;
-        out << "startup_" << label << "_ms " << median(startup[i]) << '\n';
-        out << "cpu_" << label << "_s " << median(cpu[i]) << '\n';
-        out << "rss_" << label << "_kib " << median(rss[i]) << '\n';
+        put("startup_" + label + "_ms", median(startup[i]));
+        put("cpu_" + label + "_s", median(cpu[i]));
+        put("rss_" + label + "_kib", median(rss[i]));
     }
+    put("cpu_ratio", median(cpu_ratio));
+    put("rss_extra_kib", median(rss_extra));
     out << "bare_trees " << figures.expected_trees << '\n';
     out << "steady_seconds " << std::chrono::duration<double>(STEADY_TIME).count() << '\n';
     out << "startup_runs " << STARTUP_RUNS << '\n';
@@ -315,5 +345,5 @@ static int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return game::bench::run(argc, argv);
+    return game::bench::run_benchmarks(argc, argv);
 }
