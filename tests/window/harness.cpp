@@ -8,6 +8,7 @@
 #include <fstream>
 #include <signal.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -185,14 +186,19 @@ int WindowProcess::window_height() const
 
 Screenshot WindowProcess::capture() const
 {
-    Display* display = as_display(display_);
-    Screenshot shot;
     XWindowAttributes attributes = {};
-    if (!XGetWindowAttributes(display, window_, &attributes)) return shot;
-    XImage* image = XGetImage(display, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!XGetWindowAttributes(as_display(display_), window_, &attributes)) return {};
+    return capture(0, 0, attributes.width, attributes.height);
+}
+
+Screenshot WindowProcess::capture(int left, int top, int width, int height) const
+{
+    Screenshot shot;
+    XImage* image = XGetImage(as_display(display_), window_, left, top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) return shot;
-    shot.width = attributes.width;
-    shot.height = attributes.height;
+    shot.width = width;
+    shot.height = height;
     shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
     const bool fast = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
                       image->blue_mask == 0xff && image->byte_order == LSBFirst;
@@ -252,7 +258,7 @@ bool WindowProcess::running()
 {
     if (status_ || pid_ <= 0) return false;
     int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+    if (wait4(pid_, &raw, WNOHANG, &usage_) == pid_) {
         status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
         return false;
     }
@@ -263,6 +269,12 @@ std::optional<int> WindowProcess::wait_for_exit(milliseconds timeout)
 {
     wait_until([&] { return !running(); }, timeout);
     return status_;
+}
+
+double WindowProcess::cpu_seconds() const
+{
+    auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage_.ru_utime) + seconds(usage_.ru_stime);
 }
 
 std::string WindowProcess::output() const

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 namespace game::testing {
@@ -82,6 +83,8 @@ public:
     int window_height() const;
 
     Screenshot capture() const;
+    // Only the given part of the window (pixels), which is quicker to read.
+    Screenshot capture(int left, int top, int width, int height) const;
     // Captures until `condition` holds for a frame, or the timeout passes; the
     // last capture is left in `last`.
     bool wait_for_frame(const std::function<bool(const Screenshot&)>& condition, Screenshot& last,
@@ -95,6 +98,10 @@ public:
     // The exit status, or -signal for a killed process; nothing if it still runs.
     std::optional<int> wait_for_exit(milliseconds timeout = EXIT_TIMEOUT);
     std::string output() const; // standard output and error so far
+    // Once the process has ended: its CPU time, user and system (seconds), and
+    // its peak resident memory (KiB).
+    double cpu_seconds() const;
+    long peak_resident_kib() const { return usage_.ru_maxrss; }
     pid_t pid() const { return pid_; }
 
 private:
@@ -104,6 +111,7 @@ private:
     std::string log_path_;
     pid_t pid_ = -1;
     std::optional<int> status_;
+    rusage usage_ = {};
     void* display_ = nullptr; // Display*, opened lazily by find_window
     unsigned long window_ = 0;
 };

@@ -86,13 +86,6 @@ std::optional<int> player_shift(const CellMap& before, const CellMap& after, int
     return found;
 }
 
-bool world_changed(const Screenshot& before, const Screenshot& after)
-{
-    if (before.width != after.width || before.height != after.height) return true;
-    const auto below_text = static_cast<std::ptrdiff_t>(TEXT_BOTTOM) * before.width;
-    return !std::equal(before.pixels.begin() + below_text, before.pixels.end(), after.pixels.begin() + below_text);
-}
-
 bool text_changed(const Screenshot& before, const Screenshot& after)
 {
     if (before.width != after.width || before.height != after.height) return true;
@@ -121,14 +114,17 @@ bool status_text_matches(const Screenshot& shot, const Screenshot& reference)
 Tap tap_and_step(const WindowProcess& game, const char* key, int step_x, int step_y, Screenshot& shot)
 {
     const Screenshot before = game.capture();
+    // The status line names the player's cell, so it changes with every step.
+    // Reading back only its band is quick, which keeps the tap short.
+    auto status_band = [&] { return game.capture(0, STATUS_TOP, TEXT_RIGHT, TEXT_BOTTOM - STATUS_TOP); };
+    const Screenshot band_before = status_band();
     const auto pressed = Clock::now();
     game.press(key);
-    // The world stands still until the player steps, so any change below the
-    // text is the step. Comparing pixels is quick, which keeps the tap short.
-    const bool changed = game.wait_for_frame([&](const Screenshot& s) { return world_changed(before, s); }, shot);
+    const bool changed = wait_until([&] { return status_band().pixels != band_before.pixels; }, FRAME_TIMEOUT);
     game.release(key);
     Tap tap;
     tap.held = std::chrono::duration_cast<milliseconds>(Clock::now() - pressed);
+    shot = game.capture();
     tap.stepped = changed && player_shift(tree_map(before), tree_map(shot), step_x, step_y, 1) == 1;
     return tap;
 }

@@ -58,9 +58,6 @@ CellMap tree_map(const Screenshot& shot);
 // both agrees. Nothing when no shift or more than one fits.
 std::optional<int> player_shift(const CellMap& before, const CellMap& after, int step_x, int step_y, int most);
 
-// True when anything below the text differs between the two frames.
-bool world_changed(const Screenshot& before, const Screenshot& after);
-
 // True when anything in the text corner differs between the two frames.
 bool text_changed(const Screenshot& before, const Screenshot& after);
 
@@ -72,8 +69,8 @@ struct Tap {
     milliseconds held{0}; // from pressing the key to letting it go
 };
 
-// Holds `key` until the picture changes, then lets it go and checks that the
-// world moved one cell along (`step_x`, `step_y`); the frame that showed the
+// Holds `key` until the status line changes, then lets it go and checks that
+// the world moved one cell along (`step_x`, `step_y`); the frame after the
 // change is left in `shot`.
 Tap tap_and_step(const WindowProcess& game, const char* key, int step_x, int step_y, Screenshot& shot);
 
