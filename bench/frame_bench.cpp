@@ -132,6 +132,8 @@ static void make_scenes()
     }
 }
 
+// The game's frame less raylib's frame counter, which is raylib's work rather
+// than the game's own; the bare frame draws no counter either.
 static void game_frame()
 {
     update();
