@@ -119,6 +119,8 @@ check_sha256() {
 # that is moved into place only when everything succeeded.
 build_raylib() {
     mkdir -p "$DEPS_DIR"
+    # Work folders of a run that was interrupted.
+    rm -rf "$DEPS_DIR"/build.* "$DEPS_DIR"/apt.*
     local glfw_tar=${VASK_GLFW_TARBALL:-$DOWNLOADS_DIR/$GLFW_ORIG}
     local raylib_tar=${VASK_RAYLIB_TARBALL:-$DOWNLOADS_DIR/$RAYLIB_ORIG}
     if [ -z "${VASK_GLFW_TARBALL:-}" ] || [ -z "${VASK_RAYLIB_TARBALL:-}" ]; then download_sources; fi
