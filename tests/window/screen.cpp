@@ -32,16 +32,6 @@ int CellMap::at(int dx, int dy) const
     return state[static_cast<std::size_t>((dy - min_dy) * (max_dx - min_dx + 1) + (dx - min_dx))];
 }
 
-int CellMap::seen() const
-{
-    return static_cast<int>(std::count_if(state.begin(), state.end(), [](signed char s) { return s >= 0; }));
-}
-
-int CellMap::trees() const
-{
-    return static_cast<int>(std::count(state.begin(), state.end(), 1));
-}
-
 CellMap tree_map(const Screenshot& shot)
 {
     CellMap map;

@@ -47,8 +47,6 @@ struct CellMap {
     std::vector<signed char> state; // 1 tree, 0 free, -1 not seen
 
     int at(int dx, int dy) const; // -1 outside the map
-    int seen() const;
-    int trees() const;
 };
 
 CellMap tree_map(const Screenshot& shot);
