@@ -108,7 +108,7 @@ const Screenshot& GameWindowTest::reference_text(const std::string& text)
             [](const Screenshot& s) {
                 return !all_pixels(s, {0, STATUS_TOP, s.width, TEXT_BOTTOM}, [](Rgb c) { return c != STATUS_RED; });
             },
-            drawn)) {
+            drawn, START_TIMEOUT)) {
         ADD_FAILURE() << "the text reference program did not draw; output:\n" << program.output();
     }
     program.press("Escape");
