@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "game/capture.h"
 #include "game/tiles.h"
 
 namespace game {
@@ -229,6 +230,7 @@ void draw_status_line()
 void run_frame()
 {
     update();
+    handle_capture_keys();
     BeginDrawing();
     ClearBackground(BACKGROUND_COLOR);
     BeginMode2D(camera);
@@ -236,6 +238,8 @@ void run_frame()
     EndMode2D();
     DrawFPS(FPS_X, FPS_Y);
     draw_status_line();
+    // Captures take the frame as drawn so far; the recording indicator comes after.
+    capture_drawn_frame();
     EndDrawing();
 }
 
@@ -278,6 +282,8 @@ int main()
     }
     start_run();
     game_loop();
+    // A recording still running is saved before the game ends.
+    finish_capture();
     unload_tilemap();
     // The window and its context end with the process.
     return EXIT_SUCCESS;

@@ -13,11 +13,16 @@ GLFW_SOURCE=glfw3/trixie
 RAYLIB_ORIG=raylib_6.0+ds.orig.tar.gz
 RAYLIB_SHA256=48063be6305afd417a7f44fc588b2f266354cb30c0073ba8fb503d5a0429688e
 RAYLIB_SOURCE=raylib/sid
+# raylib's own F12 capture is off: the game handles the capture keys itself.
+# The options are stamped into the prefix, so a prefix built otherwise is rebuilt.
+RAYLIB_C_FLAGS="-DSUPPORT_SCREEN_CAPTURE=0"
+RAYLIB_STAMP="$DEPS_PREFIX/vask-build-options"
+RAYLIB_OPTIONS="raylib 6.0 C flags: $RAYLIB_C_FLAGS"
 
 BUILD_PACKAGES=(g++ cmake make libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev
-    libxext-dev libgl-dev)
+    libxext-dev libgl-dev libgif-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxtst-dev dpkg-dev file
-    desktop-file-utils clang-format clang-tidy cppcheck)
+    desktop-file-utils clang-format clang-tidy cppcheck python3-pil)
 
 say() { printf '%s: %s\n' "$(basename "$0")" "$*" >&2; }
 die() { say "$*"; exit 1; }
@@ -151,7 +156,7 @@ build_raylib() {
             cmake -S "$raylib_src" -B "$work/raylib-build" -DCMAKE_BUILD_TYPE=Release \
                 -DCMAKE_INSTALL_PREFIX="$work/prefix" -DCMAKE_PREFIX_PATH="$work/prefix" \
                 -DBUILD_SHARED_LIBS=OFF -DWITH_PIC=ON -DUSE_EXTERNAL_GLFW=ON -DPLATFORM=Desktop \
-                -DOPENGL_VERSION=3.3 -DBUILD_EXAMPLES=OFF &&
+                -DOPENGL_VERSION=3.3 -DBUILD_EXAMPLES=OFF -DCMAKE_C_FLAGS="$RAYLIB_C_FLAGS" &&
             cmake --build "$work/raylib-build" -j "$(jobs_count)" &&
             cmake --install "$work/raylib-build"
     } >"$log" 2>&1; then
@@ -159,6 +164,7 @@ build_raylib() {
         rm -rf "$work"
         die "building GLFW and raylib failed; see .deps/build.log"
     fi
+    echo "$RAYLIB_OPTIONS" >"$work/prefix/vask-build-options"
     rm -rf "$DEPS_PREFIX"
     mv "$work/prefix" "$DEPS_PREFIX"
     rm -rf "$work"
@@ -176,8 +182,12 @@ raylib_installed() {
 
 # Makes sure CMake can find raylib: an installed one, or one built into .deps/.
 ensure_raylib() {
-    [ -f "$DEPS_PREFIX/lib/cmake/raylib/raylib-config.cmake" ] && return 0
-    raylib_installed && return 0
+    if [ -f "$DEPS_PREFIX/lib/cmake/raylib/raylib-config.cmake" ]; then
+        [ "$(cat "$RAYLIB_STAMP" 2>/dev/null)" = "$RAYLIB_OPTIONS" ] && return 0
+        say "the raylib in .deps/ was built with other options; building it again"
+    else
+        raylib_installed && return 0
+    fi
     build_raylib
 }
 

@@ -1,0 +1,158 @@
+// The capture keys: F12 saves a screenshot, Left Control + F12 starts and stops
+// a GIF recording. File numbering, the recording's state, the frame delays and
+// the GIF palette are plain logic here; the raylib side lives in capture_keys.cpp
+// (or capture_off.cpp in builds without the game's own capture).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <raylib.h>
+
+namespace game {
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+inline constexpr std::string_view SCREENSHOT_STEM = "screenshot";
+inline constexpr std::string_view SCREENSHOT_EXTENSION = ".png";
+inline constexpr std::string_view RECORDING_STEM = "screenrec";
+inline constexpr std::string_view RECORDING_EXTENSION = ".gif";
+inline constexpr int CAPTURE_NUMBER_DIGITS = 3; // at least; larger numbers take more
+
+inline constexpr int RECORDING_FRAME_INTERVAL = 10; // game frames per GIF frame
+inline constexpr int INDICATOR_BLINK_FRAMES = 15;   // game frames the indicator stays on, then off
+inline constexpr int MIN_FRAME_DELAY_CS = 2;        // centiseconds; viewers slow shorter delays down
+
+// The recording indicator, near the bottom-left corner (window pixels).
+inline constexpr int INDICATOR_CIRCLE_X = 30;
+inline constexpr int INDICATOR_CIRCLE_BOTTOM_OFFSET = 20; // from the window's bottom edge
+inline constexpr float INDICATOR_CIRCLE_RADIUS = 10.0f;
+inline constexpr int INDICATOR_TEXT_X = 50;
+inline constexpr int INDICATOR_TEXT_BOTTOM_OFFSET = 25; // from the window's bottom edge
+inline constexpr int INDICATOR_FONT_SIZE = 10;
+inline constexpr const char* INDICATOR_TEXT = "GIF RECORDING";
+inline constexpr Color INDICATOR_CIRCLE_COLOR = {190, 33, 55, 255}; // maroon
+inline constexpr Color INDICATOR_TEXT_COLOR = {230, 41, 55, 255};   // red
+
+inline constexpr int GIF_PALETTE_SIZE = 256;
+inline constexpr int GIF_CUBE_LEVELS = 6; // per channel, for colours the game does not draw itself
+
+// ---------------------------------------------------------------------------
+// Types
+// ---------------------------------------------------------------------------
+
+// The capture keys as read in one frame.
+struct CaptureKeys {
+    bool f12_pressed;       // went down since the last frame
+    bool left_control_down; // held
+};
+
+// What one frame's capture has to do; several may hold at once.
+struct CaptureStep {
+    bool screenshot;
+    bool start_recording;
+    bool record_frame; // the frame goes into the recording, the starting frame included
+    bool stop_recording;
+};
+
+// A recording's progress, counted in game frames.
+struct RecordingState {
+    bool recording;
+    long frames; // game frames since the recording started, the starting frame being 0
+};
+
+struct PaletteEntry {
+    std::uint8_t r, g, b;
+};
+
+struct GifPalette {
+    PaletteEntry colors[GIF_PALETTE_SIZE];
+    int exact_count; // the first entries, the game's own colours
+};
+
+struct GifEncoder;
+
+// A recording being encoded. Each frame is held back until the next one (or
+// the stop) tells how long it was shown; only the encoded file grows.
+struct Recording {
+    GifEncoder* encoder;            // nothing while no recording runs
+    int width, height;              // pixels of every frame: the window's size at the start
+    std::vector<std::uint8_t> held; // palette indices of the frame waiting for its delay
+    bool holding;                   // `held` holds a frame
+    double started;                 // seconds, on the caller's clock, when the first frame was taken
+    long stamped_cs;                // centiseconds of delay given to the frames written so far
+    int frames;                     // frames written
+};
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// "screenshot007.png" for stem "screenshot", number 7 and extension ".png".
+std::string capture_file_name(std::string_view stem, int number, std::string_view extension);
+
+// The lowest number whose capture name in `folder` names nothing yet: no file,
+// folder or link, dangling links included.
+int lowest_free_capture_number(const std::filesystem::path& folder, std::string_view stem,
+                               std::string_view extension);
+
+// Writes `bytes` to a new file of the lowest free name in `folder`, never over
+// an existing one. Returns the name written, or nothing with `error` set; a
+// partly written file is removed again.
+std::optional<std::string> write_new_capture_file(const std::filesystem::path& folder, std::string_view stem,
+                                                  std::string_view extension, const void* bytes, std::size_t size,
+                                                  std::string& error);
+
+// What the keys and the recording's state ask of this frame; advances the state.
+// F12 alone takes a screenshot, recording or not; Left Control + F12 starts or
+// stops a recording, which takes every RECORDING_FRAME_INTERVAL-th frame.
+CaptureStep next_capture_step(RecordingState& state, CaptureKeys keys);
+
+// True in frames of a recording in which the indicator shows.
+bool indicator_visible(const RecordingState& state);
+
+// The delay (centiseconds) to stamp on a GIF frame that ends `seconds` after
+// the first frame began, when `stamped_cs` have been stamped on the frames
+// before it. Rounding does not add up, so the delays total the recorded time.
+int frame_delay_cs(double seconds, long stamped_cs);
+
+// The palette of every recording: the game's own colours first, exactly, then
+// a colour cube for anything else.
+const GifPalette& gif_palette();
+
+// The palette index for a colour: the entry of the game's colour it is, or is
+// within a rounding step of, and the nearest cube entry otherwise.
+std::uint8_t palette_index(const GifPalette& palette, PaletteEntry color);
+
+// Maps `count` RGBA pixels to palette indices.
+void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::size_t count, std::uint8_t* indices);
+
+// Starts a recording of `width` x `height` pixels at time `now` (seconds);
+// false, with `error` set, when none can be made.
+bool start_recording(Recording& recording, int width, int height, double now, std::string& error);
+
+// Adds a frame of RGBA pixels (`width` x `height`, rows top down) taken at
+// `now`. Pixels outside the recording's size are cut off, missing ones black.
+bool add_recording_frame(Recording& recording, const std::uint8_t* rgba, int width, int height, double now,
+                         std::string& error);
+
+// Ends the recording at `now` and hands over the file's bytes. The recording
+// is over afterwards, whatever the result.
+bool stop_recording(Recording& recording, double now, std::vector<std::uint8_t>& bytes, std::string& error);
+
+// The raylib side, called by the frame loop:
+// reads the capture keys; call once per frame, before drawing.
+void handle_capture_keys();
+// Takes this frame's capture, then draws the indicator; call after everything
+// else is drawn, before EndDrawing.
+void capture_drawn_frame();
+// Saves a recording still running; call after the frame loop.
+void finish_capture();
+
+} // namespace game

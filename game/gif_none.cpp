@@ -1,0 +1,26 @@
+// The GIF encoder of builds without giflib: recording is refused.
+#include "game/gif_encoder.h"
+
+namespace game {
+
+static constexpr const char* NOT_AVAILABLE = "recording is not available in this build";
+
+GifEncoder* gif_encoder_start(int, int, const GifPalette&, std::string& error)
+{
+    error = NOT_AVAILABLE;
+    return nullptr;
+}
+
+bool gif_encoder_add_frame(GifEncoder*, const std::uint8_t*, int, std::string& error)
+{
+    error = NOT_AVAILABLE;
+    return false;
+}
+
+bool gif_encoder_finish(GifEncoder*, std::vector<std::uint8_t>&, std::string& error)
+{
+    error = NOT_AVAILABLE;
+    return false;
+}
+
+} // namespace game
