@@ -1,6 +1,8 @@
 #include "tests/window/game_fixture.h"
 
 #include <filesystem>
+#include <iterator>
+#include <thread>
 
 namespace game::testing {
 
@@ -37,6 +39,20 @@ bool shows_first_frame(const Screenshot& shot)
     return shows_player_centred(shot) && shows_fps_counter(shot);
 }
 
+void press_together(const WindowProcess& game, std::initializer_list<const char*> keys)
+{
+    // Held over several frames, so that the game sees the keys down together.
+    constexpr milliseconds HOLD{100};
+    for (const char* key : keys) game.press(key);
+    std::this_thread::sleep_for(HOLD);
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) game.release(*key);
+}
+
+bool wait_for_output(const WindowProcess& game, const std::string& text, milliseconds timeout)
+{
+    return wait_until([&] { return game.output().find(text) != std::string::npos; }, timeout);
+}
+
 void GameWindowTest::TearDown()
 {
     if (!HasFailure()) return;
@@ -68,7 +84,13 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_binary_until(const std::str
                                                                   const std::string& working_dir,
                                                                   bool (*drawn)(const Screenshot&))
 {
-    auto game = std::make_unique<WindowProcess>(Launch{binary, {}, working_dir, true});
+    return start_launch_until(Launch{binary, {}, working_dir, true}, drawn);
+}
+
+std::unique_ptr<WindowProcess> GameWindowTest::start_launch_until(const Launch& launch,
+                                                                  bool (*drawn)(const Screenshot&))
+{
+    auto game = std::make_unique<WindowProcess>(launch);
     if (!game->find_window(GAME_TITLE)) {
         ADD_FAILURE() << "no game window appeared; output:\n" << game->output();
         return nullptr;
@@ -80,11 +102,12 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_binary_until(const std::str
     return game;
 }
 
-std::unique_ptr<WindowProcess> GameWindowTest::start_game_with_free_run(int step_x, int step_y, int cells)
+std::unique_ptr<WindowProcess> GameWindowTest::start_game_with_free_run(int step_x, int step_y, int cells,
+                                                                        const std::string& working_dir)
 {
     constexpr int ATTEMPTS = 40; // a run of 13 free cells comes in about half the layouts
     for (int attempt = 0; attempt < ATTEMPTS; attempt++) {
-        auto game = start_game();
+        auto game = start_game(working_dir);
         if (!game) return nullptr;
         const CellMap map = tree_map(shot);
         bool free = true;

@@ -2,6 +2,7 @@
 // same text drawn by raylib itself for comparison with the status line.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,10 +30,12 @@ protected:
     // The same for another program with the game's window, such as the installed launcher.
     std::unique_ptr<WindowProcess> start_binary_until(const std::string& binary, const std::string& working_dir,
                                                       bool (*drawn)(const Screenshot&));
+    std::unique_ptr<WindowProcess> start_launch_until(const Launch& launch, bool (*drawn)(const Screenshot&));
 
     // A game whose first frame shows the way free for `cells` steps along
     // (`step_x`, `step_y`); started anew, a bounded number of times, until one does.
-    std::unique_ptr<WindowProcess> start_game_with_free_run(int step_x, int step_y, int cells);
+    std::unique_ptr<WindowProcess> start_game_with_free_run(int step_x, int step_y, int cells,
+                                                            const std::string& working_dir = VASK_SOURCE_DIR);
 
     // The window of a raylib program that draws `text` where the status line goes.
     const Screenshot& reference_text(const std::string& text);
@@ -45,6 +48,11 @@ protected:
 private:
     std::map<std::string, Screenshot> remembered_;
 };
+
+// Presses the keys in order, holds them for a few frames and lets them go again.
+void press_together(const WindowProcess& game, std::initializer_list<const char*> keys);
+// Waits until the program's output holds `text`.
+bool wait_for_output(const WindowProcess& game, const std::string& text, milliseconds timeout = FRAME_TIMEOUT);
 
 // The counter's colours for good, warning and low frame rates.
 bool is_fps_colour(Rgb c);
