@@ -178,6 +178,8 @@ TEST_F(CaptureTest, ARecordingOfTwoSecondsWithAStep)
 
     int total_ms = 0;
     for (int delay : gif.delays_ms) total_ms += delay;
+    std::printf("%zu frames, delays adding up to %.2f s, over %.2f s recorded\n", gif.frames.size(),
+                total_ms / 1000.0, recorded);
     EXPECT_NEAR(total_ms / 1000.0, recorded, recorded * 0.2) << gif.output;
 
     ASSERT_FALSE(gif.frames.empty());

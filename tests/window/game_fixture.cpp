@@ -41,11 +41,13 @@ bool shows_first_frame(const Screenshot& shot)
 
 void press_together(const WindowProcess& game, std::initializer_list<const char*> keys)
 {
-    // Held over several frames, so that the game sees the keys down together.
+    // Held over several frames, so that the game sees the keys down together,
+    // and up again for as long, so that a press right after this is a new one.
     constexpr milliseconds HOLD{100};
     for (const char* key : keys) game.press(key);
     std::this_thread::sleep_for(HOLD);
     for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) game.release(*key);
+    std::this_thread::sleep_for(HOLD);
 }
 
 bool wait_for_output(const WindowProcess& game, const std::string& text, milliseconds timeout)

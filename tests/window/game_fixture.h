@@ -49,7 +49,8 @@ private:
     std::map<std::string, Screenshot> remembered_;
 };
 
-// Presses the keys in order, holds them for a few frames and lets them go again.
+// Presses the keys in order, holds them for a few frames and lets them go again;
+// returns a few frames later.
 void press_together(const WindowProcess& game, std::initializer_list<const char*> keys);
 // Waits until the program's output holds `text`.
 bool wait_for_output(const WindowProcess& game, const std::string& text, milliseconds timeout = FRAME_TIMEOUT);
