@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "tests/window/game_fixture.h"
 
@@ -13,6 +14,16 @@ namespace {
 
 class InstalledGameTest : public GameWindowTest {
 protected:
+    // The launcher's per-user folder goes into a folder of the test's own.
+    void SetUp() override { setenv("XDG_DATA_HOME", data_home.path.c_str(), 1); }
+    void TearDown() override
+    {
+        unsetenv("XDG_DATA_HOME");
+        GameWindowTest::TearDown();
+    }
+
+    TempDir data_home;
+
     // Sends Escape and expects the game to end with status 0, having loaded the sheet.
     void quit_and_check(WindowProcess& game)
     {
@@ -56,6 +67,43 @@ TEST_F(InstalledGameTest, LauncherPassesTheGamesFailureThrough)
     ASSERT_TRUE(status.has_value()) << "the game did not exit";
     EXPECT_EQ(*status, 1);
     EXPECT_NE(game.output().find("Vask game: could not open a window"), std::string::npos) << game.output();
+}
+
+TEST_F(InstalledGameTest, CapturesLandInAPerUserFolderThatFollowsAMovedTree)
+{
+    namespace fs = std::filesystem;
+    if (std::string_view(VASK_CAPTURE_MODE) == "off") GTEST_SKIP() << "this build leaves F12 to raylib";
+    const fs::path folder = fs::path(data_home.path) / "vask-game";
+    const fs::path installed_prefix = fs::path(VASK_INSTALLED_LAUNCHER).parent_path().parent_path();
+    TempDir moved;
+    fs::copy(installed_prefix, moved.path, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const fs::path launcher_path = fs::path(VASK_INSTALLED_LAUNCHER).lexically_relative(installed_prefix);
+    const fs::path sheet_path = fs::path(VASK_INSTALLED_SHEET_DIR).lexically_relative(installed_prefix);
+
+    struct Start {
+        fs::path prefix;                 // of the installed tree the launcher is started from
+        const char* expected_screenshot; // the F12 screenshot's name in the per-user folder
+    };
+    const Start starts[] = {
+        {installed_prefix, "screenshot000.png"}, // first start: the folder is made
+        {installed_prefix, "screenshot001.png"}, // second start: the same folder
+        {moved.path, "screenshot002.png"},       // the tree elsewhere: the link follows it
+    };
+    EXPECT_FALSE(fs::exists(folder));
+    TempDir elsewhere;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.expected_screenshot);
+        auto game = start_binary_until((start.prefix / launcher_path).string(), elsewhere.path, shows_first_frame);
+        ASSERT_TRUE(game);
+        ASSERT_TRUE(fs::is_symlink(folder / "assets"));
+        EXPECT_EQ(fs::read_symlink(folder / "assets"), fs::canonical(start.prefix / sheet_path));
+        press_together(*game, {"F12"});
+        EXPECT_TRUE(wait_for_output(*game, std::string("[") + start.expected_screenshot + "] Screenshot saved"))
+            << game->output();
+        quit_and_check(*game);
+        EXPECT_TRUE(fs::is_regular_file(folder / start.expected_screenshot));
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere.path)) << "a capture landed in the folder the launcher was started from";
 }
 
 TEST(InstalledDesktopEntry, StartsTheInstalledLauncher)
