@@ -29,8 +29,7 @@ std::string capture_file_name(std::string_view stem, int number, std::string_vie
     return name;
 }
 
-int lowest_free_capture_number(const std::filesystem::path& folder, std::string_view stem,
-                               std::string_view extension)
+int lowest_free_capture_number(const std::filesystem::path& folder, std::string_view stem, std::string_view extension)
 {
     for (int number = 0;; number++) {
         std::error_code error;
@@ -118,9 +117,9 @@ static constexpr Color FPS_COLORS[] = {LIME, ORANGE, RED};
 static constexpr int ROUNDING_SLACK = 2;
 
 // Background, two tints in every shade, the status text and the counter, then the cube.
-static_assert(1 + 2 * std::size(SHEET_SHADES) + 1 + std::size(FPS_COLORS) +
-                  GIF_CUBE_LEVELS * GIF_CUBE_LEVELS * GIF_CUBE_LEVELS <=
-              GIF_PALETTE_SIZE);
+static constexpr int MOST_EXACT_COLORS =
+    1 + 2 * static_cast<int>(std::size(SHEET_SHADES)) + 1 + static_cast<int>(std::size(FPS_COLORS));
+static_assert(MOST_EXACT_COLORS + GIF_CUBE_LEVELS * GIF_CUBE_LEVELS * GIF_CUBE_LEVELS <= GIF_PALETTE_SIZE);
 
 static PaletteEntry entry_of(Color c)
 {

@@ -99,8 +99,7 @@ std::string capture_file_name(std::string_view stem, int number, std::string_vie
 
 // The lowest number whose capture name in `folder` names nothing yet: no file,
 // folder or link, dangling links included.
-int lowest_free_capture_number(const std::filesystem::path& folder, std::string_view stem,
-                               std::string_view extension);
+int lowest_free_capture_number(const std::filesystem::path& folder, std::string_view stem, std::string_view extension);
 
 // Writes `bytes` to a new file of the lowest free name in `folder`, never over
 // an existing one. Returns the name written, or nothing with `error` set; a

@@ -3,10 +3,16 @@
 
 namespace game {
 
-void handle_capture_keys() {}
+void handle_capture_keys()
+{
+}
 
-void capture_drawn_frame() {}
+void capture_drawn_frame()
+{
+}
 
-void finish_capture() {}
+void finish_capture()
+{
+}
 
 } // namespace game

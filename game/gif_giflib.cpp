@@ -72,9 +72,9 @@ bool gif_encoder_add_frame(GifEncoder* encoder, const std::uint8_t* indices, int
     GraphicsControlBlock control = {DISPOSE_DO_NOT, false, delay_cs, NO_TRANSPARENT_COLOR};
     GifByteType extension[4];
     const size_t extension_length = EGifGCBToExtension(&control, extension);
-    bool good = EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension_length), extension) ==
-                    GIF_OK &&
-                EGifPutImageDesc(file, 0, 0, encoder->width, encoder->height, false, nullptr) == GIF_OK;
+    bool good =
+        EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension_length), extension) == GIF_OK &&
+        EGifPutImageDesc(file, 0, 0, encoder->width, encoder->height, false, nullptr) == GIF_OK;
     for (int y = 0; good && y < encoder->height; y++) {
         // giflib takes the row as non-const but only reads it.
         auto* row = const_cast<GifPixelType*>(indices + static_cast<std::size_t>(y) * encoder->width);

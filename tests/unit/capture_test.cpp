@@ -200,8 +200,7 @@ TEST(GifPalette, HoldsTheGamesColoursExactly)
     const GifPalette& palette = gif_palette();
     // The colours the game draws: background, tints over the sheet's white and
     // greys, the status text and the counter's colours.
-    std::vector<PaletteEntry> game_colors = {entry(BACKGROUND_COLOR), entry(STATUS_COLOR), entry(LIME),
-                                             entry(ORANGE)};
+    std::vector<PaletteEntry> game_colors = {entry(BACKGROUND_COLOR), entry(STATUS_COLOR), entry(LIME), entry(ORANGE)};
     for (const Color tint : {tree_tile.color, PLAYER_TINT}) {
         for (const int grey : {255, 210, 170}) {
             const auto shade = [grey](unsigned char v) { return static_cast<std::uint8_t>((v * grey + 127) / 255); };

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The indicator's circle and words: red shades, drawn near the bottom-left corner.
-constexpr int INDICATOR_RIGHT = 200; // pixels
+constexpr int INDICATOR_RIGHT = 200;     // pixels
 constexpr int INDICATOR_TOP_OFFSET = 45; // pixels above the bottom edge
 
 bool is_indicator_red(Rgb c)
@@ -178,8 +178,8 @@ TEST_F(CaptureTest, ARecordingOfTwoSecondsWithAStep)
 
     int total_ms = 0;
     for (int delay : gif.delays_ms) total_ms += delay;
-    std::printf("%zu frames, delays adding up to %.2f s, over %.2f s recorded\n", gif.frames.size(),
-                total_ms / 1000.0, recorded);
+    std::printf("%zu frames, delays adding up to %.2f s, over %.2f s recorded\n", gif.frames.size(), total_ms / 1000.0,
+                recorded);
     EXPECT_NEAR(total_ms / 1000.0, recorded, recorded * 0.2) << gif.output;
 
     ASSERT_FALSE(gif.frames.empty());
@@ -268,8 +268,7 @@ TEST_F(CaptureTest, AnUnwritableFolderGivesWarningsAndTheGameGoesOn)
     EXPECT_TRUE(game->running());
     const std::string output = game->output();
     EXPECT_EQ(count_of(output, "WARNING: SYSTEM: [screenshot000.png] Screenshot could not be saved"), 1) << output;
-    EXPECT_EQ(count_of(output, "WARNING: SYSTEM: [screenrec000.gif] GIF recording could not be saved"), 1)
-        << output;
+    EXPECT_EQ(count_of(output, "WARNING: SYSTEM: [screenrec000.gif] GIF recording could not be saved"), 1) << output;
     quit(*game);
     EXPECT_EQ(std::distance(fs::directory_iterator(unwritable.folder), fs::directory_iterator()), 1)
         << "the game wrote into its folder";
