@@ -94,6 +94,8 @@ void capture_drawn_frame()
         Image frame = LoadImageFromScreen();
         if (frame.data == nullptr) {
             TraceLog(LOG_WARNING, "SYSTEM: The frame could not be read for a capture");
+            // A recording with no first frame does not start.
+            if (this_frame.start_recording) recording_state = {};
         } else {
             if (this_frame.screenshot) take_screenshot(frame);
             if (this_frame.record_frame) record(frame);

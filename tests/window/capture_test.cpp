@@ -104,17 +104,7 @@ struct PlayFolder {
     TempDir dir;
 };
 
-class CaptureTest : public GameWindowTest {
-protected:
-    void quit(WindowProcess& game)
-    {
-        game.press("Escape");
-        const auto status = game.wait_for_exit();
-        game.release("Escape");
-        ASSERT_TRUE(status.has_value()) << "the game did not exit";
-        EXPECT_EQ(*status, 0) << game.output();
-    }
-};
+class CaptureTest : public GameWindowTest {};
 
 TEST_F(CaptureTest, F12SavesTheFrameUnderTheNextFreeNumber)
 {

@@ -141,6 +141,15 @@ const Screenshot& GameWindowTest::reference_text(const std::string& text)
     return cache[text] = drawn;
 }
 
+void GameWindowTest::quit(WindowProcess& game)
+{
+    game.press("Escape");
+    const auto status = game.wait_for_exit();
+    game.release("Escape");
+    ASSERT_TRUE(status.has_value()) << "the game did not exit";
+    EXPECT_EQ(*status, 0) << game.output();
+}
+
 void GameWindowTest::remember(const Screenshot& s, const std::string& name)
 {
     remembered_[name] = s;

@@ -37,6 +37,9 @@ protected:
     std::unique_ptr<WindowProcess> start_game_with_free_run(int step_x, int step_y, int cells,
                                                             const std::string& working_dir = VASK_SOURCE_DIR);
 
+    // Sends Escape and expects the game to end with status 0.
+    void quit(WindowProcess& game);
+
     // The window of a raylib program that draws `text` where the status line goes.
     const Screenshot& reference_text(const std::string& text);
 

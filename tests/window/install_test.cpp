@@ -27,11 +27,7 @@ protected:
     // Sends Escape and expects the game to end with status 0, having loaded the sheet.
     void quit_and_check(WindowProcess& game)
     {
-        game.press("Escape");
-        const auto status = game.wait_for_exit();
-        game.release("Escape");
-        ASSERT_TRUE(status.has_value()) << "the game did not exit";
-        EXPECT_EQ(*status, 0) << game.output();
+        quit(game);
         EXPECT_TRUE(
             std::regex_search(game.output(), std::regex(R"(TEXTURE: \[ID \d+\] Texture loaded successfully \(448x32)")))
             << game.output();
