@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,11 +36,6 @@ bool game_started()
         return true;
     }();
     return started;
-}
-
-Screenshot capture_game_window()
-{
-    return capture_window(*static_cast<unsigned long*>(GetWindowHandle()));
 }
 
 // ---------------------------------------------------------------------------
@@ -190,7 +188,7 @@ TEST(FramePicture, EveryCellAsTheWorldAndTintsPredict)
         const bool drawn = wait_until(
             [&] {
                 run_frame();
-                shot = capture_game_window();
+                shot = capture_own_window(WINDOW_TITLE);
                 if (shot.width != WINDOW_WIDTH || shot.height != WINDOW_HEIGHT) {
                     wrong = {"the window is " + std::to_string(shot.width) + " x " + std::to_string(shot.height)};
                     return false;

@@ -221,12 +221,15 @@ Screenshot capture_window(void* display, unsigned long window, int left, int top
     return shot;
 }
 
-Screenshot capture_window(unsigned long window)
+Screenshot capture_own_window(const std::string& title)
 {
     // One connection for the whole process, kept open.
     static Display* const display = XOpenDisplay(nullptr);
+    if (display == nullptr) return {};
+    XSetErrorHandler(ignore_x_error);
+    const Window window = find_top_level(display, title, getpid());
     XWindowAttributes attributes = {};
-    if (display == nullptr || !XGetWindowAttributes(display, window, &attributes)) return {};
+    if (window == 0 || !XGetWindowAttributes(display, window, &attributes)) return {};
     return capture_window(display, window, 0, 0, attributes.width, attributes.height);
 }
 
