@@ -44,11 +44,7 @@ TEST_F(ReleaseArchiveTest, DrawsPlayerAndTreesAndEscapeExitsWithZero)
 TEST_F(ReleaseArchiveTest, WithoutADisplayExitsWithOneAndSaysWhy)
 {
     TempDir elsewhere;
-    WindowProcess game(Launch{launcher_, {}, elsewhere.path, false});
-    const auto status = game.wait_for_exit();
-    ASSERT_TRUE(status.has_value()) << "the game did not exit";
-    EXPECT_EQ(*status, 1);
-    EXPECT_NE(game.output().find("Vask game: could not open a window"), std::string::npos) << game.output();
+    expect_fails_without_display(launcher_, elsewhere.path);
 }
 
 } // namespace
