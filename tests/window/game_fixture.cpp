@@ -37,6 +37,15 @@ bool shows_first_frame(const Screenshot& shot)
     return shows_player_centred(shot) && shows_fps_counter(shot);
 }
 
+void expect_fails_without_display(const std::string& binary, const std::string& working_dir)
+{
+    WindowProcess game(Launch{binary, {}, working_dir, false});
+    const auto status = game.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the game did not exit";
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(game.output().find("Vask game: could not open a window"), std::string::npos) << game.output();
+}
+
 void GameWindowTest::TearDown()
 {
     if (!HasFailure()) return;
