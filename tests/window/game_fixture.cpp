@@ -55,6 +55,15 @@ bool wait_for_output(const WindowProcess& game, const std::string& text, millise
     return wait_until([&] { return game.output().find(text) != std::string::npos; }, timeout);
 }
 
+void expect_fails_without_display(const std::string& binary, const std::string& working_dir)
+{
+    WindowProcess game(Launch{binary, {}, working_dir, false});
+    const auto status = game.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the game did not exit";
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(game.output().find("Vask game: could not open a window"), std::string::npos) << game.output();
+}
+
 void GameWindowTest::TearDown()
 {
     if (!HasFailure()) return;

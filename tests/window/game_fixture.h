@@ -66,4 +66,8 @@ bool shows_player_centred(const Screenshot& shot);
 // has its final size and the game draws into all of it.
 bool shows_first_frame(const Screenshot& shot);
 
+// Started without a display, `binary` (the game or a launcher of it) exits
+// with 1 and the game's message.
+void expect_fails_without_display(const std::string& binary, const std::string& working_dir);
+
 } // namespace game::testing

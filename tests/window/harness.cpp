@@ -193,8 +193,13 @@ Screenshot WindowProcess::capture() const
 
 Screenshot WindowProcess::capture(int left, int top, int width, int height) const
 {
+    return capture_window(display_, window_, left, top, width, height);
+}
+
+Screenshot capture_window(void* display, unsigned long window, int left, int top, int width, int height)
+{
     Screenshot shot;
-    XImage* image = XGetImage(as_display(display_), window_, left, top, static_cast<unsigned>(width),
+    XImage* image = XGetImage(as_display(display), window, left, top, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) return shot;
     shot.width = width;
@@ -214,6 +219,18 @@ Screenshot WindowProcess::capture(int left, int top, int width, int height) cons
     }
     XDestroyImage(image);
     return shot;
+}
+
+Screenshot capture_own_window(const std::string& title)
+{
+    // One connection for the whole process, kept open.
+    static Display* const display = XOpenDisplay(nullptr);
+    if (display == nullptr) return {};
+    XSetErrorHandler(ignore_x_error);
+    const Window window = find_top_level(display, title, getpid());
+    XWindowAttributes attributes = {};
+    if (window == 0 || !XGetWindowAttributes(display, window, &attributes)) return {};
+    return capture_window(display, window, 0, 0, attributes.width, attributes.height);
 }
 
 bool WindowProcess::wait_for_frame(const std::function<bool(const Screenshot&)>& condition, Screenshot& last,

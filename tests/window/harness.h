@@ -44,6 +44,12 @@ struct Screenshot {
     Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// Reads part of `window` (pixels) on `display`, an open Display*.
+Screenshot capture_window(void* display, unsigned long window, int left, int top, int width, int height);
+// Reads all of this process's own top-level window titled `title`, such as one
+// a test opened through raylib; empty when there is none.
+Screenshot capture_own_window(const std::string& title);
+
 // Writes the screenshot as a PNG, for looking at a failure.
 bool save_png(const Screenshot& shot, const std::string& path);
 // Writes a PNG of the given size (pixels), all white.

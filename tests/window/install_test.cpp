@@ -58,11 +58,7 @@ TEST_F(InstalledGameTest, LauncherStartedThroughASymlinkFindsTheTileSheet)
 TEST_F(InstalledGameTest, LauncherPassesTheGamesFailureThrough)
 {
     TempDir elsewhere;
-    WindowProcess game(Launch{VASK_INSTALLED_LAUNCHER, {}, elsewhere.path, false});
-    const auto status = game.wait_for_exit();
-    ASSERT_TRUE(status.has_value()) << "the game did not exit";
-    EXPECT_EQ(*status, 1);
-    EXPECT_NE(game.output().find("Vask game: could not open a window"), std::string::npos) << game.output();
+    expect_fails_without_display(VASK_INSTALLED_LAUNCHER, elsewhere.path);
 }
 
 TEST_F(InstalledGameTest, CapturesLandInAPerUserFolderThatFollowsAMovedTree)
