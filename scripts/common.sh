@@ -180,10 +180,16 @@ raylib_installed() {
     return $found
 }
 
+# True when .deps/ holds a raylib built with the options above.
+deps_raylib_current() {
+    [ -f "$DEPS_PREFIX/lib/cmake/raylib/raylib-config.cmake" ] &&
+        [ "$(cat "$RAYLIB_STAMP" 2>/dev/null)" = "$RAYLIB_OPTIONS" ]
+}
+
 # Makes sure CMake can find raylib: an installed one, or one built into .deps/.
 ensure_raylib() {
+    deps_raylib_current && return 0
     if [ -f "$DEPS_PREFIX/lib/cmake/raylib/raylib-config.cmake" ]; then
-        [ "$(cat "$RAYLIB_STAMP" 2>/dev/null)" = "$RAYLIB_OPTIONS" ] && return 0
         say "the raylib in .deps/ was built with other options; building it again"
     else
         raylib_installed && return 0
