@@ -104,7 +104,9 @@ int main(int argc, char** argv)
     scene.camera.zoom = game::CAMERA_ZOOM;
 
 #ifdef __EMSCRIPTEN__
-    // As in the game's web build: the browser calls one frame per display frame.
+    // As in the game's web build: the browser calls one frame per display
+    // frame, and raylib's frame-rate wait is dropped.
+    SetTargetFPS(0);
     emscripten_set_main_loop_arg(draw_frame, &scene, 0, true);
 #else
     while (!WindowShouldClose()) draw_frame(&scene);
