@@ -15,6 +15,10 @@
 
 #include <raylib.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
 // Read for their constants only: none of the game's code runs here.
 #include "game/game.h"
 #include "game/player.h"
@@ -60,6 +64,23 @@ std::vector<TextureDraw> make_draws(int trees)
     return draws;
 }
 
+struct Scene {
+    Texture2D sheet;
+    std::vector<TextureDraw> draws;
+    Camera2D camera;
+};
+
+void draw_frame(void* data)
+{
+    const Scene& scene = *static_cast<const Scene*>(data);
+    BeginDrawing();
+    ClearBackground(game::BACKGROUND_COLOR);
+    BeginMode2D(scene.camera);
+    for (const TextureDraw& draw : scene.draws) DrawTextureRec(scene.sheet, draw.source, draw.position, draw.tint);
+    EndMode2D();
+    EndDrawing();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,25 +94,25 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
     SetTargetFPS(game::TARGET_FPS);
-    const Texture2D sheet = LoadTexture(game::TILEMAP_PATH);
-    const std::vector<TextureDraw> draws = make_draws(trees);
+    // Static: in a web page the frames run after main has returned.
+    static Scene scene;
+    scene.sheet = LoadTexture(game::TILEMAP_PATH);
+    scene.draws = make_draws(trees);
+    scene.camera.offset = {game::WINDOW_WIDTH / 2.0f, game::WINDOW_HEIGHT / 2.0f};
+    scene.camera.target = {game::PLAYER_START.x + game::CAMERA_TARGET_SHIFT.x,
+                           game::PLAYER_START.y + game::CAMERA_TARGET_SHIFT.y};
+    scene.camera.zoom = game::CAMERA_ZOOM;
 
-    Camera2D camera = {};
-    camera.offset = {game::WINDOW_WIDTH / 2.0f, game::WINDOW_HEIGHT / 2.0f};
-    camera.target = {game::PLAYER_START.x + game::CAMERA_TARGET_SHIFT.x,
-                     game::PLAYER_START.y + game::CAMERA_TARGET_SHIFT.y};
-    camera.zoom = game::CAMERA_ZOOM;
+#ifdef __EMSCRIPTEN__
+    // As in the game's web build: the browser calls one frame per display
+    // frame, and raylib's frame-rate wait is dropped.
+    SetTargetFPS(0);
+    emscripten_set_main_loop_arg(draw_frame, &scene, 0, true);
+#else
+    while (!WindowShouldClose()) draw_frame(&scene);
+#endif
 
-    while (!WindowShouldClose()) {
-        BeginDrawing();
-        ClearBackground(game::BACKGROUND_COLOR);
-        BeginMode2D(camera);
-        for (const TextureDraw& draw : draws) DrawTextureRec(sheet, draw.source, draw.position, draw.tint);
-        EndMode2D();
-        EndDrawing();
-    }
-
-    UnloadTexture(sheet);
+    UnloadTexture(scene.sheet);
     // Like the game, leaves the window and its context to the end of the process.
     return EXIT_SUCCESS;
 }

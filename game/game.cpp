@@ -272,15 +272,21 @@ void start_run()
     place_random_trees(world);
 }
 
-int main()
+bool start_game()
 {
     if (!open_window()) {
         std::fputs("Vask game: could not open a window; it needs an X11 display with OpenGL 3.3 "
                    "(is DISPLAY set?)\n",
                    stderr);
-        return EXIT_FAILURE;
+        return false;
     }
     start_run();
+    return true;
+}
+
+int main()
+{
+    if (!start_game()) return EXIT_FAILURE;
     game_loop();
     // A recording still running is saved before the game ends.
     finish_capture();

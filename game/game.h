@@ -49,6 +49,9 @@ int main();
 bool open_window();
 // Places the player and the camera, loads the tile sheet and makes the world.
 void start_run();
+// Opens the window and starts the run; says why on standard error and returns
+// false when no window could be made.
+bool start_game();
 // One frame: update, then draw and present.
 void run_frame();
 void game_loop();

@@ -1,7 +1,27 @@
 // Process entry: the game takes no arguments.
+#include <cstdlib>
+
 #include "game/game.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#include <raylib.h>
+#endif
 
 int main()
 {
+#ifdef __EMSCRIPTEN__
+    // A web page must give control back to the browser after every frame, so
+    // the browser calls run_frame once per display frame (requestAnimationFrame)
+    // in place of the game's own loop. That paces the frames already, and a page
+    // cannot sleep: raylib's wait for its 60 fps target would spin instead, at
+    // three times the page's CPU time, so the target is dropped here. A page has
+    // no window to close: the run ends with the page.
+    if (!game::start_game()) emscripten_force_exit(EXIT_FAILURE);
+    SetTargetFPS(0);
+    emscripten_set_main_loop(game::run_frame, 0, true);
+    return EXIT_SUCCESS;
+#else
     return game::main();
+#endif
 }

@@ -1,0 +1,114 @@
+# The browser build, shared by scripts/web, scripts/web-test and scripts/bench:
+# emscripten, raylib for the web, the game's page and its zip. Sourced after
+# common.sh, not run.
+
+WEB_PREFIX="$DEPS_DIR/web-prefix"
+WEB_BUILD_DIR="$ROOT/build/browser" # emcc's build; every page lands in its pages/
+WEB_DIR="$ROOT/build/web"           # the game's page as it is shipped
+WEB_ZIP=vask-game-web.zip
+WEB_NODE_DIR="$ROOT/build/web-node" # the browser tests' npm packages
+# The files of the shipped page, in the zip's member order.
+WEB_FILES=(index.html vask-game.js vask-game.wasm)
+WEB_PACKAGES=(emscripten nodejs chromium cmake make zip)
+
+# Optimised links of Debian's emcc run JavaScript tools that need its acorn module.
+export NODE_PATH=/usr/share/nodejs
+
+# emscripten, node (and npm for the tests), chromium and zip.
+ensure_web_packages() {
+    ensure_packages "${WEB_PACKAGES[@]}"
+    # NodeSource's nodejs carries its own npm, and Debian's npm package conflicts
+    # with it; Debian's own nodejs needs that package.
+    command -v npm >/dev/null 2>&1 || ensure_packages npm
+}
+
+# Builds raylib 6.0 for the web from the same pinned tarball as the desktop build,
+# into $WEB_PREFIX, in a temporary folder that is moved into place on success.
+ensure_web_raylib() {
+    [ -f "$WEB_PREFIX/lib/cmake/raylib/raylib-config.cmake" ] && return 0
+    mkdir -p "$DEPS_DIR"
+    # Work folders of a run that was interrupted.
+    rm -rf "$DEPS_DIR"/web-build.*
+    local raylib_tar=${VASK_RAYLIB_TARBALL:-$DOWNLOADS_DIR/$RAYLIB_ORIG}
+    [ -n "${VASK_RAYLIB_TARBALL:-}" ] || download_sources
+    [ -f "$raylib_tar" ] || die "raylib source tarball not found: $raylib_tar"
+    check_sha256 "$raylib_tar" "$RAYLIB_SHA256"
+
+    local work log
+    work=$(mktemp -d "$DEPS_DIR/web-build.XXXXXX")
+    log="$work/build.log"
+    say "building raylib 6.0 for the web into .deps/web-prefix (log: .deps/web-build.log on failure)"
+    mkdir -p "$work/src"
+    tar -xzf "$raylib_tar" -C "$work/src"
+    local raylib_src
+    raylib_src=$(find "$work/src" -maxdepth 1 -type d -name 'raylib*' | head -n 1)
+    # raylib's web platform calls two GLFW functions that emscripten's GLFW
+    # lacks; web/glfw_compat.h declares them (see there).
+    if ! {
+        emcmake cmake -S "$raylib_src" -B "$work/raylib-build" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$work/prefix" -DPLATFORM=Web -DBUILD_EXAMPLES=OFF \
+            -DCMAKE_C_FLAGS="-include $ROOT/web/glfw_compat.h" &&
+            cmake --build "$work/raylib-build" -j "$(jobs_count)" &&
+            cmake --install "$work/raylib-build"
+    } >"$log" 2>&1; then
+        cp "$log" "$DEPS_DIR/web-build.log"
+        rm -rf "$work"
+        die "building raylib for the web failed; see .deps/web-build.log"
+    fi
+    rm -rf "$WEB_PREFIX"
+    mv "$work/prefix" "$WEB_PREFIX"
+    rm -rf "$work"
+}
+
+# Writes the zip of the page: fixed member order, modes and times (from
+# SOURCE_DATE_EPOCH when it is set), no extra fields, so that the same files
+# always give the same bytes.
+write_web_zip() {
+    local from=$1 to=$2 stage
+    stage=$(mktemp -d)
+    local epoch=${SOURCE_DATE_EPOCH:-946684800} file # 2000-01-01 00:00 UTC when unset
+    for file in "${WEB_FILES[@]}"; do
+        cp "$from/$file" "$stage/$file"
+        chmod 644 "$stage/$file"
+        touch -d "@$epoch" "$stage/$file"
+    done
+    rm -f "$to"
+    (cd "$stage" && TZ=UTC zip -X -D -q -9 "$to" "${WEB_FILES[@]}") || { rm -rf "$stage"; die "writing $to failed"; }
+    rm -rf "$stage"
+}
+
+# Builds the game's page and the test pages with emcc, then puts the page's
+# files and their zip into $WEB_DIR (assembled aside, then moved into place).
+build_web() {
+    ensure_web_packages
+    ensure_web_raylib
+    build_project browser
+    # Editors want the desktop build's compile commands, which use the host compiler.
+    [ "$(readlink "$ROOT/compile_commands.json" 2>/dev/null)" != build/browser/compile_commands.json ] ||
+        rm -f "$ROOT/compile_commands.json"
+    local pages="$WEB_BUILD_DIR/pages" next="$WEB_DIR.next"
+    rm -rf "$next"
+    mkdir -p "$next"
+    cp "$pages/vask-game.html" "$next/index.html"
+    cp "$pages/vask-game.js" "$pages/vask-game.wasm" "$next/"
+    chmod 644 "$next"/*
+    write_web_zip "$next" "$next/$WEB_ZIP"
+    rm -rf "$WEB_DIR"
+    mv "$next" "$WEB_DIR"
+}
+
+# Installs the browser tests' npm packages from the lock file into $WEB_NODE_DIR,
+# unless the same lock file was installed there already.
+ensure_web_node_modules() {
+    local source="$ROOT/tests/web"
+    if [ -f "$WEB_NODE_DIR/installed.lock.json" ] &&
+        cmp -s "$source/package-lock.json" "$WEB_NODE_DIR/installed.lock.json"; then
+        return 0
+    fi
+    rm -rf "$WEB_NODE_DIR"
+    mkdir -p "$WEB_NODE_DIR"
+    cp "$source/package.json" "$source/package-lock.json" "$source/.npmrc" "$WEB_NODE_DIR/"
+    (cd "$WEB_NODE_DIR" && npm ci --no-audit --no-fund --loglevel=error) >"$WEB_NODE_DIR/npm.log" 2>&1 ||
+        { cat "$WEB_NODE_DIR/npm.log" >&2; die "npm ci of the browser tests' packages failed"; }
+    cp "$source/package-lock.json" "$WEB_NODE_DIR/installed.lock.json"
+}
