@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "game/report.h"
 #include "game/tiles.h"
 
 namespace game {
@@ -271,9 +272,7 @@ void start_run()
 int main()
 {
     if (!open_window()) {
-        std::fputs("Vask game: could not open a window; it needs an X11 display with OpenGL 3.3 "
-                   "(is DISPLAY set?)\n",
-                   stderr);
+        report_no_window(WINDOW_TITLE);
         return EXIT_FAILURE;
     }
     start_run();

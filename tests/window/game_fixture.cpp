@@ -68,7 +68,13 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_binary_until(const std::str
                                                                   const std::string& working_dir,
                                                                   bool (*drawn)(const Screenshot&))
 {
-    auto game = std::make_unique<WindowProcess>(Launch{binary, {}, working_dir, true});
+    return start_launch_until(Launch{binary, {}, working_dir, true}, drawn);
+}
+
+std::unique_ptr<WindowProcess> GameWindowTest::start_launch_until(const Launch& launch,
+                                                                  bool (*drawn)(const Screenshot&))
+{
+    auto game = std::make_unique<WindowProcess>(launch);
     if (!game->find_window(GAME_TITLE)) {
         ADD_FAILURE() << "no game window appeared; output:\n" << game->output();
         return nullptr;
@@ -113,6 +119,9 @@ const Screenshot& GameWindowTest::reference_text(const std::string& text)
     }
     program.press("Escape");
     program.wait_for_exit();
+    // A key left down in the X server reads as held in the next window to get
+    // the focus; Wine passes such keys on to its programs.
+    program.release("Escape");
     return cache[text] = drawn;
 }
 

@@ -29,6 +29,7 @@ protected:
     // The same for another program with the game's window, such as the installed launcher.
     std::unique_ptr<WindowProcess> start_binary_until(const std::string& binary, const std::string& working_dir,
                                                       bool (*drawn)(const Screenshot&));
+    std::unique_ptr<WindowProcess> start_launch_until(const Launch& launch, bool (*drawn)(const Screenshot&));
 
     // A game whose first frame shows the way free for `cells` steps along
     // (`step_x`, `step_y`); started anew, a bounded number of times, until one does.
