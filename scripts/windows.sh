@@ -55,25 +55,25 @@ make_windows_zip() {
     rm -rf "$stage"
 }
 
-# A fresh Wine prefix in build/windows/wine-prefix, exported as WINEPREFIX, so
-# that nothing touches a person's ~/.wine. Needs the X server already. Its
+# A fresh Wine prefix in the folder DIR (under build/), exported as WINEPREFIX,
+# so that nothing touches a person's ~/.wine. Needs the X server already. Its
 # wineserver stays up until stop_wine_prefix.
 start_wine_prefix() {
-    export WINEPREFIX="$WINDOWS_BUILD/wine-prefix"
+    export WINEPREFIX=$1
     # Debian's wine notes that wine32 is missing, which 64-bit programs do not need.
     export WINEDEBUG=-all
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    say "making a Wine prefix in build/windows/wine-prefix"
+    say "making a Wine prefix in ${WINEPREFIX#"$ROOT/"}"
     # One wineserver for the whole run, rather than one started for every program.
     wineserver -p
     # No .NET or HTML engine: their installers would ask for a download.
-    WINEDLLOVERRIDES="mscoree,mshtml=" timeout 120 wine wineboot --init >"$WINDOWS_BUILD/wine-prefix.log" 2>&1 ||
-        { cat "$WINDOWS_BUILD/wine-prefix.log" >&2; die "could not make the Wine prefix"; }
+    WINEDLLOVERRIDES="mscoree,mshtml=" timeout 120 wine wineboot --init >"$WINEPREFIX.log" 2>&1 ||
+        { cat "$WINEPREFIX.log" >&2; die "could not make the Wine prefix"; }
     # A crash ends the program at once instead of opening the debugger's dialog.
     timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-        >>"$WINDOWS_BUILD/wine-prefix.log" 2>&1 ||
-        { cat "$WINDOWS_BUILD/wine-prefix.log" >&2; die "could not set up the Wine prefix"; }
+        >>"$WINEPREFIX.log" 2>&1 ||
+        { cat "$WINEPREFIX.log" >&2; die "could not set up the Wine prefix"; }
 }
 
 stop_wine_prefix() {
