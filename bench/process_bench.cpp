@@ -103,12 +103,15 @@ static void steady_pair(const Program (&programs)[2], int first, Outcome (&outco
     for (int i : order) found = processes[i]->find_window(WINDOW_TITLE, START_TIMEOUT) && found;
     if (!found) return;
     std::this_thread::sleep_until(start + STEADY_TIME);
+    // One after the other, each key going up only once its program has ended:
+    // under Wine a press and release that arrive together can fall between two
+    // frames' key reads, and a key goes to the window that Wine last saw take
+    // the focus. The second program runs a frame or two longer; which one that
+    // is alternates.
     for (int i : order) {
         processes[i]->press("Escape");
-        processes[i]->release("Escape");
-    }
-    for (int i : order) {
         const auto status = processes[i]->wait_for_exit();
+        processes[i]->release("Escape");
         if (!status || *status != 0) {
             std::fprintf(stderr, "%s did not quit on Escape:\n%s\n", programs[i].label, processes[i]->output().c_str());
             continue;

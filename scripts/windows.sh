@@ -74,6 +74,11 @@ start_wine_prefix() {
     timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
         >>"$WINEPREFIX.log" 2>&1 ||
         { cat "$WINEPREFIX.log" >&2; die "could not set up the Wine prefix"; }
+    # Wine takes the focus only when a window manager offers it (WM_TAKE_FOCUS);
+    # there is none here, so it follows the X input focus that the tests set.
+    timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /t REG_SZ /d N /f \
+        >>"$WINEPREFIX.log" 2>&1 ||
+        { cat "$WINEPREFIX.log" >&2; die "could not set up the Wine prefix"; }
 }
 
 stop_wine_prefix() {

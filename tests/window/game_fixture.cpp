@@ -1,6 +1,7 @@
 #include "tests/window/game_fixture.h"
 
 #include <filesystem>
+#include <regex>
 
 namespace game::testing {
 
@@ -13,6 +14,27 @@ std::map<std::string, Screenshot>& reference_cache()
 }
 
 } // namespace
+
+std::optional<int> quit_with_escape(WindowProcess& game)
+{
+    game.press("Escape");
+    const auto status = game.wait_for_exit();
+    game.release("Escape");
+    return status;
+}
+
+::testing::AssertionResult sheet_loaded_and_unloaded(const std::string& output)
+{
+    std::smatch loaded;
+    if (!std::regex_search(output, loaded,
+                           std::regex(R"(TEXTURE: \[ID (\d+)\] Texture loaded successfully \(448x32)"))) {
+        return ::testing::AssertionFailure() << "the sheet was not loaded:\n" << output;
+    }
+    if (output.find("TEXTURE: [ID " + loaded[1].str() + "] Unloaded texture data") == std::string::npos) {
+        return ::testing::AssertionFailure() << "the sheet was not unloaded:\n" << output;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 bool is_fps_colour(Rgb c)
 {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,13 @@ protected:
 private:
     std::map<std::string, Screenshot> remembered_;
 };
+
+// Sends Escape and waits for the program to end: its exit status, or nothing
+// if it still runs.
+std::optional<int> quit_with_escape(WindowProcess& game);
+// Whether raylib's log in `output` shows the 448 x 32 tile sheet loaded and
+// that same texture unloaded again.
+::testing::AssertionResult sheet_loaded_and_unloaded(const std::string& output);
 
 // The counter's colours for good, warning and low frame rates.
 bool is_fps_colour(Rgb c);

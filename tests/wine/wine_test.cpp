@@ -1,15 +1,14 @@
 // The Windows zip: what it holds, and its game run under Wine in a real window
 // of the test X server. scripts/windows --test runs these with
-//   VASK_WINDOWS_ZIP   the zip,
-//   WINEPREFIX         a Wine prefix of the test run's own (never a person's ~/.wine),
+//   VASK_WINDOWS_ZIP      the zip,
 //   VASK_WINDOW_TEXT_EXE  tests/wine/window_text.cpp built for Windows,
-//   WINE               the wine command (default: /usr/bin/wine).
+//   WINEPREFIX            a Wine prefix of the test run's own (never a person's ~/.wine),
+//   WINE                  the wine command (default: /usr/bin/wine).
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -248,12 +247,7 @@ TEST_P(WineEndingTest, ExitsWithZeroAfterUnloadingTheSheet)
     game->release("Escape");
     ASSERT_TRUE(status.has_value()) << "the game did not exit";
     EXPECT_EQ(*status, 0);
-    const std::string log = game->output();
-    std::smatch loaded;
-    ASSERT_TRUE(
-        std::regex_search(log, loaded, std::regex(R"(TEXTURE: \[ID (\d+)\] Texture loaded successfully \(448x32)")))
-        << log;
-    EXPECT_NE(log.find("TEXTURE: [ID " + loaded[1].str() + "] Unloaded texture data"), std::string::npos) << log;
+    EXPECT_TRUE(sheet_loaded_and_unloaded(game->output()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, WineEndingTest, ::testing::ValuesIn(ENDINGS),
@@ -265,9 +259,7 @@ TEST_F(WineTest, RunsWithoutItsTileSheet)
     auto game = start_wine_game(elsewhere.path, shows_fps_counter);
     ASSERT_TRUE(game);
     EXPECT_TRUE(game->running());
-    game->press("Escape");
-    const auto status = game->wait_for_exit();
-    game->release("Escape");
+    const auto status = quit_with_escape(*game);
     ASSERT_TRUE(status.has_value()) << "the game did not exit";
     EXPECT_EQ(*status, 0) << game->output();
 }
