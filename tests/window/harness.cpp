@@ -233,10 +233,8 @@ void WindowProcess::send_key(const char* key_name, bool down) const
 {
     Display* display = as_display(display_);
     // With no window manager, keys go to the window that holds the input focus;
-    // Wine sends them to the window under the pointer, so the window comes to
-    // the top and the pointer goes there too.
+    // Wine sends them to the window under the pointer, so the pointer goes there too.
     XSetInputFocus(display, window_, RevertToParent, CurrentTime);
-    XRaiseWindow(display, window_);
     XWarpPointer(display, None, window_, 0, 0, 0, 0, window_width() / 2, window_height() / 2);
     const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key_name));
     XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
