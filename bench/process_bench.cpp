@@ -8,9 +8,12 @@
 //  - peak resident memory of the same runs.
 // Neither program is told it is being measured.
 //
-// Argument: RESULTS_FILE. Appends "key value" lines (medians; the ratio and the
-// extra memory are medians over the pairs of runs) to it; a run that fails has
-// its program's output written to standard error.
+// Arguments: RESULTS_FILE [--wine GAME.exe BARE.exe]. Appends "key value" lines
+// (medians; the ratio and the extra memory are medians over the pairs of runs)
+// to it; a run that fails has its program's output written to standard error.
+// With --wine, the two are the Windows builds, run under Wine (the wine command
+// in WINE, or /usr/bin/wine) in the Wine prefix of the environment, and every
+// key starts with "wine_".
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -100,12 +103,15 @@ static void steady_pair(const Program (&programs)[2], int first, Outcome (&outco
     for (int i : order) found = processes[i]->find_window(WINDOW_TITLE, START_TIMEOUT) && found;
     if (!found) return;
     std::this_thread::sleep_until(start + STEADY_TIME);
+    // One after the other, each key going up only once its program has ended:
+    // under Wine a press and release that arrive together can fall between two
+    // frames' key reads, and a key goes to the window that Wine last saw take
+    // the focus. The second program runs a frame or two longer; which one that
+    // is alternates.
     for (int i : order) {
         processes[i]->press("Escape");
-        processes[i]->release("Escape");
-    }
-    for (int i : order) {
         const auto status = processes[i]->wait_for_exit();
+        processes[i]->release("Escape");
         if (!status || *status != 0) {
             std::fprintf(stderr, "%s did not quit on Escape:\n%s\n", programs[i].label, processes[i]->output().c_str());
             continue;
@@ -135,21 +141,31 @@ static void print_samples(const char* what, const char* label, const std::vector
 
 static int run_benchmarks(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: vask-process-bench RESULTS_FILE\n", stderr);
+    const bool wine = argc == 5 && std::string(argv[2]) == "--wine";
+    if (argc != 2 && !wine) {
+        std::fputs("usage: vask-process-bench RESULTS_FILE [--wine GAME.exe BARE.exe]\n", stderr);
         return EXIT_FAILURE;
     }
     const std::string results_path = argv[1];
+    const std::string key_prefix = wine ? "wine_" : "";
 
     if (std::getenv("DISPLAY") == nullptr) {
         std::fputs("vask-process-bench: no X display (is DISPLAY set?)\n", stderr);
         return EXIT_FAILURE;
     }
 
-    const Program programs[2] = {
+    Program programs[2] = {
         {"game", {VASK_GAME_BINARY, {}, VASK_SOURCE_DIR}},
         {"bare", {VASK_BARE_BINARY, {std::to_string(figures.expected_trees)}, VASK_SOURCE_DIR}},
     };
+    if (wine) {
+        const char* wine_command = std::getenv("WINE") != nullptr ? std::getenv("WINE") : "/usr/bin/wine";
+        for (int i = 0; i < 2; i++) {
+            Launch& launch = programs[i].launch;
+            launch.arguments.insert(launch.arguments.begin(), argv[3 + i]);
+            launch.binary = wine_command;
+        }
+    }
 
     // One untimed start each fills the shader cache and the page cache.
     for (const Program& program : programs) startup_ms(program);
@@ -189,16 +205,16 @@ static int run_benchmarks(int argc, char** argv)
     };
     for (int i = 0; i < 2; i++) {
         const std::string label = programs[i].label;
-        put("startup_" + label + "_ms", median(startup[i]));
-        put("cpu_" + label + "_s", median(cpu[i]));
-        put("rss_" + label + "_kib", median(rss[i]));
+        put(key_prefix + "startup_" + label + "_ms", median(startup[i]));
+        put(key_prefix + "cpu_" + label + "_s", median(cpu[i]));
+        put(key_prefix + "rss_" + label + "_kib", median(rss[i]));
     }
-    put("cpu_ratio", median(cpu_ratio));
-    put("rss_extra_kib", median(rss_extra));
-    out << "bare_trees " << figures.expected_trees << '\n';
-    out << "steady_seconds " << std::chrono::duration<double>(STEADY_TIME).count() << '\n';
-    out << "startup_runs " << STARTUP_RUNS << '\n';
-    out << "steady_runs " << STEADY_RUNS << '\n';
+    put(key_prefix + "cpu_ratio", median(cpu_ratio));
+    put(key_prefix + "rss_extra_kib", median(rss_extra));
+    out << key_prefix << "bare_trees " << figures.expected_trees << '\n';
+    out << key_prefix << "steady_seconds " << std::chrono::duration<double>(STEADY_TIME).count() << '\n';
+    out << key_prefix << "startup_runs " << STARTUP_RUNS << '\n';
+    out << key_prefix << "steady_runs " << STEADY_RUNS << '\n';
     return out ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/capture.h"
+#include "game/report.h"
 #include "game/tiles.h"
 
 namespace game {
@@ -275,9 +276,7 @@ void start_run()
 bool start_game()
 {
     if (!open_window()) {
-        std::fputs("Vask game: could not open a window; it needs an X11 display with OpenGL 3.3 "
-                   "(is DISPLAY set?)\n",
-                   stderr);
+        report_no_window(WINDOW_TITLE);
         return false;
     }
     start_run();

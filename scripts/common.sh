@@ -125,6 +125,16 @@ check_sha256() {
 # Builds GLFW and raylib from source into $DEPS_PREFIX, in a temporary folder
 # that is moved into place only when everything succeeded.
 build_raylib() {
+    build_raylib_into "$DEPS_PREFIX" build.log "$RAYLIB_C_FLAGS"
+}
+
+# The same into PREFIX, logging to .deps/LOG_NAME on failure, with raylib
+# compiled with C_FLAGS; further arguments go to both CMake configurations (a
+# toolchain file for a cross build). The flags are written to a stamp in the
+# prefix, from which the game's build learns whether raylib's capture is off.
+build_raylib_into() {
+    local prefix=$1 log_name=$2 c_flags=$3
+    shift 3
     mkdir -p "$DEPS_DIR"
     # Work folders of a run that was interrupted.
     rm -rf "$DEPS_DIR"/build.* "$DEPS_DIR"/apt.*
@@ -139,7 +149,7 @@ build_raylib() {
     local work log
     work=$(mktemp -d "$DEPS_DIR/build.XXXXXX")
     log="$work/build.log"
-    say "building GLFW 3.4 and raylib 6.0 into .deps/ (log: .deps/build.log on failure)"
+    say "building GLFW 3.4 and raylib 6.0 into .deps/$(basename "$prefix") (log: .deps/$log_name on failure)"
     mkdir -p "$work/src"
     tar -xzf "$glfw_tar" -C "$work/src"
     tar -xzf "$raylib_tar" -C "$work/src"
@@ -147,26 +157,26 @@ build_raylib() {
     glfw_src=$(find "$work/src" -maxdepth 1 -type d -name 'glfw*' | head -n 1)
     raylib_src=$(find "$work/src" -maxdepth 1 -type d -name 'raylib*' | head -n 1)
     if ! {
-        cmake -S "$glfw_src" -B "$work/glfw-build" -DCMAKE_BUILD_TYPE=Release \
+        cmake -S "$glfw_src" -B "$work/glfw-build" "$@" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_INSTALL_PREFIX="$work/prefix" -DBUILD_SHARED_LIBS=OFF \
             -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DGLFW_BUILD_WAYLAND=OFF -DGLFW_BUILD_X11=ON \
             -DGLFW_BUILD_DOCS=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_EXAMPLES=OFF &&
             cmake --build "$work/glfw-build" -j "$(jobs_count)" &&
             cmake --install "$work/glfw-build" &&
-            cmake -S "$raylib_src" -B "$work/raylib-build" -DCMAKE_BUILD_TYPE=Release \
+            cmake -S "$raylib_src" -B "$work/raylib-build" "$@" -DCMAKE_BUILD_TYPE=Release \
                 -DCMAKE_INSTALL_PREFIX="$work/prefix" -DCMAKE_PREFIX_PATH="$work/prefix" \
                 -DBUILD_SHARED_LIBS=OFF -DWITH_PIC=ON -DUSE_EXTERNAL_GLFW=ON -DPLATFORM=Desktop \
-                -DOPENGL_VERSION=3.3 -DBUILD_EXAMPLES=OFF -DCMAKE_C_FLAGS="$RAYLIB_C_FLAGS" &&
+                -DOPENGL_VERSION=3.3 -DBUILD_EXAMPLES=OFF -DCMAKE_C_FLAGS="$c_flags" &&
             cmake --build "$work/raylib-build" -j "$(jobs_count)" &&
             cmake --install "$work/raylib-build"
     } >"$log" 2>&1; then
-        cp "$log" "$DEPS_DIR/build.log"
+        cp "$log" "$DEPS_DIR/$log_name"
         rm -rf "$work"
-        die "building GLFW and raylib failed; see .deps/build.log"
+        die "building GLFW and raylib failed; see .deps/$log_name"
     fi
-    echo "$RAYLIB_OPTIONS" >"$work/prefix/vask-build-options"
-    rm -rf "$DEPS_PREFIX"
-    mv "$work/prefix" "$DEPS_PREFIX"
+    echo "raylib 6.0 C flags: $c_flags" >"$work/prefix/vask-build-options"
+    rm -rf "$prefix"
+    mv "$work/prefix" "$prefix"
     rm -rf "$work"
 }
 

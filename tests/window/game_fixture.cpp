@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <regex>
 #include <thread>
 
 namespace game::testing {
@@ -15,6 +16,27 @@ std::map<std::string, Screenshot>& reference_cache()
 }
 
 } // namespace
+
+std::optional<int> quit_with_escape(WindowProcess& game)
+{
+    game.press("Escape");
+    const auto status = game.wait_for_exit();
+    game.release("Escape");
+    return status;
+}
+
+::testing::AssertionResult sheet_loaded_and_unloaded(const std::string& output)
+{
+    std::smatch loaded;
+    if (!std::regex_search(output, loaded,
+                           std::regex(R"(TEXTURE: \[ID (\d+)\] Texture loaded successfully \(448x32)"))) {
+        return ::testing::AssertionFailure() << "the sheet was not loaded:\n" << output;
+    }
+    if (output.find("TEXTURE: [ID " + loaded[1].str() + "] Unloaded texture data") == std::string::npos) {
+        return ::testing::AssertionFailure() << "the sheet was not unloaded:\n" << output;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 bool is_fps_colour(Rgb c)
 {
@@ -147,6 +169,9 @@ const Screenshot& GameWindowTest::reference_text(const std::string& text)
     }
     program.press("Escape");
     program.wait_for_exit();
+    // A key left down in the X server reads as held in the next window to get
+    // the focus; Wine passes such keys on to its programs.
+    program.release("Escape");
     return cache[text] = drawn;
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,12 @@ private:
 void press_together(const WindowProcess& game, std::initializer_list<const char*> keys);
 // Waits until the program's output holds `text`.
 bool wait_for_output(const WindowProcess& game, const std::string& text, milliseconds timeout = FRAME_TIMEOUT);
+// Sends Escape and waits for the program to end: its exit status, or nothing
+// if it still runs.
+std::optional<int> quit_with_escape(WindowProcess& game);
+// Whether raylib's log in `output` shows the 448 x 32 tile sheet loaded and
+// that same texture unloaded again.
+::testing::AssertionResult sheet_loaded_and_unloaded(const std::string& output);
 
 // The counter's colours for good, warning and low frame rates.
 bool is_fps_colour(Rgb c);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -141,6 +142,7 @@ WindowProcess::WindowProcess(const Launch& launch) : log_path_(log_dir_.path + "
         const int null_fd = open("/dev/null", O_RDONLY);
         if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
         if (!launch.with_display) unsetenv("DISPLAY");
+        for (const std::string& entry : launch.environment) putenv(const_cast<char*>(entry.c_str()));
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -247,8 +249,10 @@ bool WindowProcess::wait_for_frame(const std::function<bool(const Screenshot&)>&
 void WindowProcess::send_key(const char* key_name, bool down) const
 {
     Display* display = as_display(display_);
-    // With no window manager, keys go to the window that holds the input focus.
+    // With no window manager, keys go to the window that holds the input focus;
+    // Wine sends them to the window under the pointer, so the pointer goes there too.
     XSetInputFocus(display, window_, RevertToParent, CurrentTime);
+    XWarpPointer(display, None, window_, 0, 0, 0, 0, window_width() / 2, window_height() / 2);
     const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key_name));
     XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
     XSync(display, False);
@@ -269,6 +273,43 @@ void WindowProcess::resize(int width, int height) const
     Display* display = as_display(display_);
     XResizeWindow(display, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(display, False);
+}
+
+void WindowProcess::request_close() const
+{
+    Display* display = as_display(display_);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window_, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+bool WindowProcess::wait_until_settled(milliseconds still, milliseconds timeout) const
+{
+    Display* display = as_display(display_);
+    auto place = [&] {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window_, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return std::pair(x, y);
+    };
+    auto last = place();
+    auto since = Clock::now();
+    return wait_until(
+        [&] {
+            const auto now = place();
+            if (now != last) {
+                last = now;
+                since = Clock::now();
+            }
+            return Clock::now() - since >= still;
+        },
+        timeout);
 }
 
 bool WindowProcess::running()

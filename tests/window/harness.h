@@ -71,7 +71,8 @@ struct Launch {
     std::string binary;
     std::vector<std::string> arguments;
     std::string working_dir;
-    bool with_display = true; // false: started with DISPLAY removed from its environment
+    bool with_display = true;                  // false: started with DISPLAY removed from its environment
+    std::vector<std::string> environment = {}; // "NAME=value" entries added to its environment
 };
 
 // One run of a program with a window. The process is killed on destruction if
@@ -99,6 +100,10 @@ public:
     void press(const char* key_name) const; // an X keysym name such as "d" or "Escape"
     void release(const char* key_name) const;
     void resize(int width, int height) const;
+    // Asks the window to close, as a window manager's close button does.
+    void request_close() const;
+    // Waits until the window has kept its place on the screen for `still`.
+    bool wait_until_settled(milliseconds still, milliseconds timeout = START_TIMEOUT) const;
 
     bool running();
     // The exit status, or -signal for a killed process; nothing if it still runs.

@@ -1,5 +1,4 @@
 // The window, the centred player, the counter, resizing and shutting down.
-#include <regex>
 
 #include "tests/window/game_fixture.h"
 
@@ -53,19 +52,10 @@ TEST_F(SpineTest, EscapeExitsWithZeroAfterUnloadingTheSheet)
 {
     auto game = start_game();
     ASSERT_TRUE(game);
-    game->press("Escape");
-    const auto status = game->wait_for_exit();
-    game->release("Escape");
+    const auto status = quit_with_escape(*game);
     ASSERT_TRUE(status.has_value()) << "the game did not exit";
     EXPECT_EQ(*status, 0);
-
-    // raylib's own log: the 448 x 32 sheet was loaded, and that texture unloaded.
-    const std::string log = game->output();
-    std::smatch loaded;
-    ASSERT_TRUE(
-        std::regex_search(log, loaded, std::regex(R"(TEXTURE: \[ID (\d+)\] Texture loaded successfully \(448x32)")))
-        << log;
-    EXPECT_NE(log.find("TEXTURE: [ID " + loaded[1].str() + "] Unloaded texture data"), std::string::npos) << log;
+    EXPECT_TRUE(sheet_loaded_and_unloaded(game->output()));
 }
 
 TEST_F(SpineTest, ResizeFromOutsideKeepsThePlayerCentred)

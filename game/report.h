@@ -1,0 +1,11 @@
+// Telling the user that the game could not start. Each platform has its own
+// file for this, chosen by the build: report_x11.cpp or report_windows.cpp.
+#pragma once
+
+namespace game {
+
+// Says, where the user will see it, that no window could be opened and what
+// the game needs; `title` is the game's name.
+void report_no_window(const char* title);
+
+} // namespace game

@@ -1,0 +1,87 @@
+# The Windows build: raylib and GLFW cross-built into .deps/windows-prefix, the
+# game cross-built into build/windows, the zip, and a Wine prefix to run it in.
+# Shared by scripts/windows and scripts/bench. Sourced after common.sh, not run.
+
+WINDOWS_PREFIX="$DEPS_DIR/windows-prefix"
+WINDOWS_BUILD="$ROOT/build/windows"
+WINDOWS_ZIP="$WINDOWS_BUILD/vask-game-windows-x64.zip"
+WINDOWS_TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 zip)
+WINE_PACKAGES=(wine wine64 unzip)
+# Member times of the zip when SOURCE_DATE_EPOCH is not set: 2000-01-01 00:00 UTC.
+ZIP_DEFAULT_EPOCH=946684800
+
+# Cross-builds GLFW and raylib for Windows from the same pinned tarballs as the
+# desktop build, unless they are there. raylib keeps its own F12 screenshots
+# here: the game's capture is built for the desktop only (see the README).
+ensure_windows_raylib() {
+    [ -f "$WINDOWS_PREFIX/lib/cmake/raylib/raylib-config.cmake" ] && return 0
+    build_raylib_into "$WINDOWS_PREFIX" windows-build.log "" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN"
+}
+
+# The game and the bare raylib program as .exe files in build/windows. The icon
+# is made by make-icon of the desktop release build.
+build_windows() {
+    ensure_raylib
+    build_project release
+    ensure_windows_raylib
+    build_project windows
+}
+
+# Writes $WINDOWS_ZIP: the game, its sheet, README.txt and the licences of the
+# libraries linked in. The same inputs give the same bytes: fixed member order,
+# times and permissions, and no extra attributes.
+make_windows_zip() {
+    local stage epoch
+    stage=$(mktemp -d "$WINDOWS_BUILD/zip.XXXXXX")
+    mkdir -p "$stage/assets" "$stage/licenses"
+    cp "$WINDOWS_BUILD/vask-game.exe" "$stage/"
+    cp "$ROOT/assets/tiles.png" "$stage/assets/"
+    # Windows line ends, for any text editor there.
+    sed 's/$/\r/' "$ROOT/packaging/windows/README.txt" >"$stage/README.txt"
+    tar -xzOf "${VASK_RAYLIB_TARBALL:-$DOWNLOADS_DIR/$RAYLIB_ORIG}" --wildcards 'raylib-*/LICENSE' |
+        sed 's/$/\r/' >"$stage/licenses/raylib.txt"
+    tar -xzOf "${VASK_GLFW_TARBALL:-$DOWNLOADS_DIR/$GLFW_ORIG}" --wildcards 'glfw-*/LICENSE.md' |
+        sed 's/$/\r/' >"$stage/licenses/GLFW.txt"
+    epoch=${SOURCE_DATE_EPOCH:-$ZIP_DEFAULT_EPOCH}
+    # A zip stores times from 1980 on.
+    [ "$epoch" -ge 315532800 ] || epoch=315532800
+    chmod 755 "$stage/vask-game.exe"
+    chmod 644 "$stage/assets/tiles.png" "$stage/README.txt" "$stage/licenses/"*
+    find "$stage" -exec touch -h -d "@$epoch" {} +
+    rm -f "$WINDOWS_ZIP.tmp"
+    (cd "$stage" && TZ=UTC zip -X -D -q "$WINDOWS_ZIP.tmp" vask-game.exe assets/tiles.png README.txt \
+        licenses/raylib.txt licenses/GLFW.txt) || { rm -rf "$stage"; die "could not write the zip"; }
+    mv "$WINDOWS_ZIP.tmp" "$WINDOWS_ZIP"
+    rm -rf "$stage"
+}
+
+# A fresh Wine prefix in the folder DIR (under build/), exported as WINEPREFIX,
+# so that nothing touches a person's ~/.wine. Needs the X server already. Its
+# wineserver stays up until stop_wine_prefix.
+start_wine_prefix() {
+    export WINEPREFIX=$1
+    # Debian's wine notes that wine32 is missing, which 64-bit programs do not need.
+    export WINEDEBUG=-all
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    say "making a Wine prefix in ${WINEPREFIX#"$ROOT/"}"
+    # One wineserver for the whole run, rather than one started for every program.
+    wineserver -p
+    # No .NET or HTML engine: their installers would ask for a download.
+    WINEDLLOVERRIDES="mscoree,mshtml=" timeout 120 wine wineboot --init >"$WINEPREFIX.log" 2>&1 ||
+        { cat "$WINEPREFIX.log" >&2; die "could not make the Wine prefix"; }
+    # A crash ends the program at once instead of opening the debugger's dialog.
+    timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        >>"$WINEPREFIX.log" 2>&1 ||
+        { cat "$WINEPREFIX.log" >&2; die "could not set up the Wine prefix"; }
+    # Wine takes the focus only when a window manager offers it (WM_TAKE_FOCUS);
+    # there is none here, so it follows the X input focus that the tests set.
+    timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /t REG_SZ /d N /f \
+        >>"$WINEPREFIX.log" 2>&1 ||
+        { cat "$WINEPREFIX.log" >&2; die "could not set up the Wine prefix"; }
+}
+
+stop_wine_prefix() {
+    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+}

@@ -1,0 +1,296 @@
+// The Windows zip: what it holds, and its game run under Wine in a real window
+// of the test X server. scripts/windows --test runs these with
+//   VASK_WINDOWS_ZIP      the zip,
+//   VASK_WINDOW_TEXT_EXE  tests/wine/window_text.cpp built for Windows,
+//   WINEPREFIX            a Wine prefix of the test run's own (never a person's ~/.wine),
+//   WINE                  the wine command (default: /usr/bin/wine).
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "tests/window/game_fixture.h"
+
+namespace game::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* NO_WINDOW_MESSAGE = "Could not open a window; the game needs a graphics driver with OpenGL 3.3.";
+
+// The zip's members, in the order they are stored.
+const std::vector<std::string> ZIP_MEMBERS = {
+    "vask-game.exe", "assets/tiles.png", "README.txt", "licenses/raylib.txt", "licenses/GLFW.txt",
+};
+
+// DLLs that every Windows has; the .exe may import nothing else.
+const std::set<std::string> SYSTEM_DLLS = {"GDI32.dll",  "KERNEL32.dll", "msvcrt.dll",   "SHELL32.dll",
+                                           "USER32.dll", "WINMM.dll",    "ADVAPI32.dll", "OPENGL32.dll"};
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Standard output of a shell command, and its exit status.
+std::pair<std::string, int> run(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {out, -1};
+    std::array<char, 4096> buffer;
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    return {out, pclose(pipe)};
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back(); // Windows programs end lines so
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string wine_command()
+{
+    return environment("WINE").empty() ? "/usr/bin/wine" : environment("WINE");
+}
+
+class WineTest : public GameWindowTest {
+protected:
+    // The zip unpacked once for all tests, as a player unpacks it.
+    static void SetUpTestSuite()
+    {
+        unpacked_ = new TempDir;
+        const auto [out, status] =
+            run("unzip -q '" + environment("VASK_WINDOWS_ZIP") + "' -d '" + unpacked_->path + "'");
+        unzipped_ = status == 0;
+    }
+    static void TearDownTestSuite()
+    {
+        delete unpacked_;
+        unpacked_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(environment("VASK_WINDOWS_ZIP").empty()) << "VASK_WINDOWS_ZIP names no zip";
+        ASSERT_FALSE(environment("VASK_WINDOW_TEXT_EXE").empty()) << "VASK_WINDOW_TEXT_EXE names no program";
+        ASSERT_FALSE(environment("WINEPREFIX").empty()) << "WINEPREFIX must name the test run's own Wine prefix";
+        ASSERT_TRUE(unzipped_) << "the zip could not be unpacked";
+    }
+
+    static std::string game_dir() { return unpacked_->path; }
+    static std::string exe() { return game_dir() + "/vask-game.exe"; }
+
+    // The unpacked game under Wine, started in `working_dir`.
+    static Launch wine_launch(const std::string& working_dir, std::vector<std::string> environment_entries = {})
+    {
+        // Debian's wine notes on standard error that wine32 is missing, which a 64-bit game does not need.
+        environment_entries.push_back("WINEDEBUG=-all");
+        return Launch{wine_command(), {exe()}, working_dir, true, environment_entries};
+    }
+
+    // The game's window, settled in its place, showing a frame that `drawn` accepts.
+    std::unique_ptr<WindowProcess> start_wine_game(const std::string& working_dir, bool (*drawn)(const Screenshot&))
+    {
+        auto game = start_launch_until(wine_launch(working_dir), drawn);
+        // Wine may move a new window once, just after it appears.
+        if (game && !game->wait_until_settled(milliseconds(300))) ADD_FAILURE() << "the window kept moving";
+        return game;
+    }
+    std::unique_ptr<WindowProcess> start_wine_game() { return start_wine_game(game_dir(), shows_first_frame); }
+
+private:
+    static inline TempDir* unpacked_ = nullptr;
+    static inline bool unzipped_ = false;
+};
+
+std::string status_text(int x, int y, const char* tile = "NOTHING")
+{
+    return "POS: [" + std::to_string(x) + ", " + std::to_string(y) + "] : " + tile + " | MODE: INTERACT";
+}
+
+TEST_F(WineTest, ZipHoldsTheGameItsSheetReadmeAndLicences)
+{
+    const auto [list, status] = run("unzip -Z1 '" + environment("VASK_WINDOWS_ZIP") + "'");
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(lines_of(list), ZIP_MEMBERS);
+    for (const std::string& member : ZIP_MEMBERS) {
+        EXPECT_GT(fs::file_size(fs::path(game_dir()) / member), 0u) << member;
+    }
+}
+
+TEST_F(WineTest, ExeIsAStaticGuiProgramWithAnIcon)
+{
+    const auto [dump, status] = run("x86_64-w64-mingw32-objdump -p '" + exe() + "'");
+    ASSERT_EQ(status, 0);
+    int imports = 0;
+    for (const std::string& line : lines_of(dump)) {
+        const std::size_t at = line.find("DLL Name: ");
+        if (at == std::string::npos) continue;
+        imports++;
+        const std::string dll = line.substr(at + 10);
+        EXPECT_TRUE(SYSTEM_DLLS.count(dll)) << "imports " << dll << ", which is no system DLL";
+    }
+    EXPECT_GT(imports, 0) << dump;
+    EXPECT_NE(dump.find("(Windows GUI)"), std::string::npos) << "not a GUI-subsystem program";
+    // Resource types 3 and 14: the icon's image and the group Explorer shows.
+    EXPECT_NE(dump.find("Entry: ID: 0x000003,"), std::string::npos) << "no icon resource";
+    EXPECT_NE(dump.find("Entry: ID: 0x00000e,"), std::string::npos) << "no icon group resource";
+}
+
+TEST_F(WineTest, OpensItsTitledWindowWithThePlayerCentredAndTreesInTheirTint)
+{
+    auto game = start_wine_game();
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->window_width(), GAME_WIDTH);
+    EXPECT_EQ(game->window_height(), GAME_HEIGHT);
+    shot = game->capture();
+    EXPECT_TRUE(shows_player_centred(shot));
+    // Outside the player's cell and the text corner: black, or trees in their tint.
+    const Box player_cell = cell_box(shot, 0, 0);
+    bool tree_tint_seen = false;
+    for (int y = 0; y < shot.height; y++) {
+        for (int x = 0; x < shot.width; x++) {
+            const bool in_player_cell =
+                x >= player_cell.left && x < player_cell.right && y >= player_cell.top && y < player_cell.bottom;
+            if (in_player_cell || (x < TEXT_RIGHT && y < TEXT_BOTTOM)) continue;
+            const Rgb c = shot.at(x, y);
+            tree_tint_seen = tree_tint_seen || c == TREE_GREEN;
+            ASSERT_TRUE(c == BACKGROUND || is_tree_shade(c))
+                << "pixel " << x << ", " << y << " is " << int(c.r) << " " << int(c.g) << " " << int(c.b);
+        }
+    }
+    EXPECT_TRUE(tree_tint_seen);
+}
+
+TEST_F(WineTest, ATapOfEachKeyStepsOneCellAndTheStatusLineReadsExactly)
+{
+    struct Step {
+        const char* key;
+        int step_x, step_y;
+        int to_x, to_y; // the player's cell after the step
+    };
+    // Right and back, up and back: the start needs the cells right of and above it free.
+    constexpr Step STEPS[] = {{"d", 1, 0, 6, 5}, {"a", -1, 0, 5, 5}, {"w", 0, -1, 5, 4}, {"s", 0, 1, 5, 5}};
+    constexpr milliseconds SHORT_TAP{100}; // well under the move delay of 0.15 s
+    constexpr int ATTEMPTS = 8;
+    // raylib's own text first: its window comes and goes before the game's opens.
+    for (const char* tile : {"NOTHING", "WALL"}) reference_text(status_text(5, 5, tile));
+    for (const Step& step : STEPS) reference_text(status_text(step.to_x, step.to_y));
+    bool done = false;
+    for (int attempt = 0; attempt < ATTEMPTS && !done; attempt++) {
+        auto game = start_wine_game();
+        ASSERT_TRUE(game);
+        const CellMap start = tree_map(shot);
+        if (start.at(1, 0) != 0 || start.at(0, -1) != 0) continue;
+        // The start cell lies under the player: it holds a tree in 6 runs in 100.
+        const bool on_tree = status_text_matches(shot, reference_text(status_text(5, 5, "WALL")));
+        const char* start_tile = on_tree ? "WALL" : "NOTHING";
+        ASSERT_TRUE(status_text_matches(shot, reference_text(status_text(5, 5, start_tile))));
+        bool all_short = true;
+        for (const Step& step : STEPS) {
+            SCOPED_TRACE(step.key);
+            const CellMap before = tree_map(shot);
+            const Tap tap = tap_and_step(*game, step.key, step.step_x, step.step_y, shot);
+            ASSERT_TRUE(tap.stepped);
+            all_short = all_short && tap.held <= SHORT_TAP;
+            if (!all_short) break; // a loaded machine held the key too long: another game
+            // No second step follows a short tap.
+            const auto deadline = Clock::now() + milliseconds(400);
+            while (Clock::now() < deadline) {
+                shot = game->capture();
+                ASSERT_EQ(player_shift(before, tree_map(shot), step.step_x, step.step_y, 2), 1);
+            }
+            EXPECT_TRUE(shows_player_centred(shot));
+            const bool home = step.to_x == 5 && step.to_y == 5;
+            EXPECT_TRUE(status_text_matches(
+                shot, reference_text(status_text(step.to_x, step.to_y, home ? start_tile : "NOTHING"))));
+        }
+        done = all_short;
+    }
+    EXPECT_TRUE(done) << "no start in " << ATTEMPTS << " had the way free and every tap short";
+}
+
+struct Ending {
+    const char* name;
+    void (*end)(const WindowProcess& game);
+};
+
+const Ending ENDINGS[] = {
+    {"Escape", [](const WindowProcess& game) { game.press("Escape"); }},
+    {"CloseButton", [](const WindowProcess& game) { game.request_close(); }},
+};
+
+void PrintTo(const Ending& ending, std::ostream* out)
+{
+    *out << ending.name;
+}
+
+class WineEndingTest : public WineTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(WineEndingTest, ExitsWithZeroAfterUnloadingTheSheet)
+{
+    auto game = start_wine_game();
+    ASSERT_TRUE(game);
+    GetParam().end(*game);
+    const auto status = game->wait_for_exit();
+    game->release("Escape");
+    ASSERT_TRUE(status.has_value()) << "the game did not exit";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(sheet_loaded_and_unloaded(game->output()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, WineEndingTest, ::testing::ValuesIn(ENDINGS),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+TEST_F(WineTest, RunsWithoutItsTileSheet)
+{
+    TempDir elsewhere; // no assets/ here
+    auto game = start_wine_game(elsewhere.path, shows_fps_counter);
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(game->running());
+    const auto status = quit_with_escape(*game);
+    ASSERT_TRUE(status.has_value()) << "the game did not exit";
+    EXPECT_EQ(*status, 0) << game->output();
+}
+
+TEST_F(WineTest, WithoutOpenGl33ShowsTheMessageInABoxAndExitsWithOne)
+{
+    // Mesa's cap reaches Wine's OpenGL, so the game's context cannot be made.
+    WindowProcess game(wine_launch(game_dir(), {"MESA_GL_VERSION_OVERRIDE=2.1"}));
+    // The box has the game's title and is smaller than the game's window, which
+    // GLFW may show for a moment before it gives up.
+    const bool box =
+        wait_until([&] { return game.find_window(GAME_TITLE, milliseconds(50)) && game.window_width() < GAME_WIDTH; },
+                   START_TIMEOUT);
+    ASSERT_TRUE(box) << "no message box appeared; output:\n" << game.output();
+    ASSERT_TRUE(game.wait_until_settled(milliseconds(300)));
+    EXPECT_TRUE(game.running()) << "the game ended before the box was answered";
+
+    // A Windows program in the same Wine session reads the box's texts.
+    const auto [texts, found] =
+        run("'" + wine_command() + "' '" + environment("VASK_WINDOW_TEXT_EXE") + "' '" + GAME_TITLE + "' 2>&1");
+    ASSERT_EQ(found, 0) << texts;
+    const std::vector<std::string> lines = lines_of(texts);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(NO_WINDOW_MESSAGE)), 1) << texts;
+
+    game.press("Return");
+    game.release("Return");
+    const auto status = game.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the game did not exit once the box was answered";
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(game.output().find(std::string("Vask game: ") + NO_WINDOW_MESSAGE), std::string::npos) << game.output();
+}
+
+} // namespace
+} // namespace game::testing
