@@ -48,7 +48,7 @@ std::optional<std::string> write_new_capture_file(const std::filesystem::path& f
     for (int number = lowest_free_capture_number(folder, stem, extension);; number++) {
         const std::string name = capture_file_name(stem, number, extension);
         const std::filesystem::path path = folder / name;
-        std::FILE* file = std::fopen(path.c_str(), "wbx");
+        std::FILE* file = std::fopen(path.string().c_str(), "wbx");
         if (file == nullptr) {
             if (errno == EEXIST) continue;
             error = std::strerror(errno);
