@@ -34,11 +34,7 @@ TEST_F(ReleaseArchiveTest, DrawsPlayerAndTreesAndEscapeExitsWithZero)
     const CellMap map = tree_map(shot);
     EXPECT_GT(std::count(map.state.begin(), map.state.end(), 1), 0) << "no tree is drawn around the player";
 
-    game->press("Escape");
-    const auto status = game->wait_for_exit();
-    game->release("Escape");
-    ASSERT_TRUE(status.has_value()) << "the game did not exit";
-    EXPECT_EQ(*status, 0) << game->output();
+    quit(*game);
 }
 
 TEST_F(ReleaseArchiveTest, WithoutADisplayExitsWithOneAndSaysWhy)
