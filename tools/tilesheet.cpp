@@ -277,9 +277,13 @@ std::string describe_tile_sheet_error(std::string_view source_name, const TileSh
 {
     std::string out(source_name);
     if (parse.error_line > 0) {
-        out += ":" + std::to_string(parse.error_line);
+        // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about ":" + std::string.
+        out += ':';
+        out += std::to_string(parse.error_line);
     }
-    return out + ": " + parse.error;
+    out += ": ";
+    out += parse.error;
+    return out;
 }
 
 Color tile_sheet_pixel(const TileSheet& sheet, int x, int y)
