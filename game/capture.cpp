@@ -10,6 +10,7 @@
 
 #include "game/game.h"
 #include "game/gif_encoder.h"
+#include "game/new_file.h"
 #include "game/player.h"
 #include "game/tiles.h"
 
@@ -43,12 +44,12 @@ std::optional<std::string> write_new_capture_file(const std::filesystem::path& f
                                                   std::string_view extension, const void* bytes, std::size_t size,
                                                   std::string& error)
 {
-    // "x" opens only a file that does not exist yet, so a name taken between
+    // Only a file that does not exist yet is opened, so a name taken between
     // the search and the opening is never overwritten: the next one is tried.
     for (int number = lowest_free_capture_number(folder, stem, extension);; number++) {
         const std::string name = capture_file_name(stem, number, extension);
         const std::filesystem::path path = folder / name;
-        std::FILE* file = std::fopen(path.string().c_str(), "wbx");
+        std::FILE* file = open_new_file(path);
         if (file == nullptr) {
             if (errno == EEXIST) continue;
             error = std::strerror(errno);

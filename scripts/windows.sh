@@ -11,12 +11,13 @@ WINE_PACKAGES=(wine wine64 unzip)
 # Member times of the zip when SOURCE_DATE_EPOCH is not set: 2000-01-01 00:00 UTC.
 ZIP_DEFAULT_EPOCH=946684800
 
-# Cross-builds GLFW and raylib for Windows from the same pinned tarballs as the
-# desktop build, unless they are there. raylib keeps its own F12 screenshots
-# here: the game's capture is built for the desktop only (see the README).
+# Cross-builds GLFW and raylib for Windows from the same pinned tarballs and
+# with the same options as the desktop build (raylib's own capture off: the
+# game takes the screenshots), unless they are there.
 ensure_windows_raylib() {
-    [ -f "$WINDOWS_PREFIX/lib/cmake/raylib/raylib-config.cmake" ] && return 0
-    build_raylib_into "$WINDOWS_PREFIX" windows-build.log "" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN"
+    [ -f "$WINDOWS_PREFIX/lib/cmake/raylib/raylib-config.cmake" ] &&
+        [ "$(cat "$WINDOWS_PREFIX/vask-build-options" 2>/dev/null)" = "$RAYLIB_OPTIONS" ] && return 0
+    build_raylib_into "$WINDOWS_PREFIX" windows-build.log "$RAYLIB_C_FLAGS" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN"
 }
 
 # The game and the bare raylib program as .exe files in build/windows. The icon

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -259,6 +261,43 @@ TEST_F(WineTest, RunsWithoutItsTileSheet)
     auto game = start_wine_game(elsewhere.path, shows_fps_counter);
     ASSERT_TRUE(game);
     EXPECT_TRUE(game->running());
+    const auto status = quit_with_escape(*game);
+    ASSERT_TRUE(status.has_value()) << "the game did not exit";
+    EXPECT_EQ(*status, 0) << game->output();
+}
+
+// Width and height of a PNG file (pixels), read from its header; zeros when it is none.
+std::pair<int, int> png_size(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::array<unsigned char, 24> header = {};
+    if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return {0, 0};
+    if (header[1] != 'P' || header[2] != 'N' || header[3] != 'G') return {0, 0};
+    auto big_endian = [&](int at) {
+        return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3];
+    };
+    return {big_endian(16), big_endian(20)};
+}
+
+TEST_F(WineTest, F12SavesAScreenshotUnderTheNextFreeNumberAndRecordingSaysItIsMissing)
+{
+    TempDir folder;
+    fs::copy(fs::path(game_dir()) / "assets", fs::path(folder.path) / "assets", fs::copy_options::recursive);
+    std::ofstream(fs::path(folder.path) / "screenshot000.png") << "an earlier run's";
+    auto game = start_wine_game(folder.path, shows_first_frame);
+    ASSERT_TRUE(game);
+
+    press_together(*game, {"F12"});
+    ASSERT_TRUE(wait_for_output(*game, "Screenshot saved")) << game->output();
+    EXPECT_NE(game->output().find("INFO: SYSTEM: [screenshot001.png] Screenshot saved successfully"), std::string::npos)
+        << game->output();
+    EXPECT_EQ(png_size(fs::path(folder.path) / "screenshot001.png"), std::make_pair(GAME_WIDTH, GAME_HEIGHT));
+    std::ifstream earlier(fs::path(folder.path) / "screenshot000.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier run's");
+
+    // This build has no GIF recording, and says so.
+    press_together(*game, {"Control_L", "F12"});
+    EXPECT_TRUE(wait_for_output(*game, "recording is not available in this build")) << game->output();
     const auto status = quit_with_escape(*game);
     ASSERT_TRUE(status.has_value()) << "the game did not exit";
     EXPECT_EQ(*status, 0) << game->output();

@@ -1,0 +1,14 @@
+// Creating a capture file without ever replacing one. Each platform has its own
+// file for this, chosen by the build: new_file_posix.cpp or new_file_windows.cpp.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+
+namespace game {
+
+// Opens `path` for writing bytes, only if nothing of that name exists yet.
+// Returns nullptr with errno set otherwise (EEXIST when the name is taken).
+std::FILE* open_new_file(const std::filesystem::path& path);
+
+} // namespace game

@@ -1,0 +1,12 @@
+// Linux and other POSIX systems: fopen's "x" (C11) creates the file only when
+// the name is free, in one step.
+#include "game/new_file.h"
+
+namespace game {
+
+std::FILE* open_new_file(const std::filesystem::path& path)
+{
+    return std::fopen(path.c_str(), "wbx");
+}
+
+} // namespace game
