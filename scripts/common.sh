@@ -122,6 +122,25 @@ check_sha256() {
         die "checksum mismatch for $file: expected $expected, got $actual; delete it to download it again"
 }
 
+# Unpacks the pinned source tarball of NAME (glfw or raylib) into DIR, after
+# checking its sum, and sets `source_dir` to the folder it holds. The tarball
+# comes from Debian's archive, or is the local copy that VASK_GLFW_TARBALL or
+# VASK_RAYLIB_TARBALL names.
+unpack_source() {
+    local name=$1 dir=$2 tarball sum
+    if [ "$name" = glfw ]; then
+        tarball=${VASK_GLFW_TARBALL:-$DOWNLOADS_DIR/$GLFW_ORIG} sum=$GLFW_SHA256
+    else
+        tarball=${VASK_RAYLIB_TARBALL:-$DOWNLOADS_DIR/$RAYLIB_ORIG} sum=$RAYLIB_SHA256
+    fi
+    [ -f "$tarball" ] || download_sources
+    [ -f "$tarball" ] || die "$name source tarball not found: $tarball"
+    check_sha256 "$tarball" "$sum"
+    mkdir -p "$dir"
+    tar -xzf "$tarball" -C "$dir"
+    source_dir=$(find "$dir" -maxdepth 1 -type d -name "$name*" | head -n 1)
+}
+
 # Builds GLFW and raylib from source into $DEPS_PREFIX, in a temporary folder
 # that is moved into place only when everything succeeded.
 build_raylib() {
@@ -138,24 +157,14 @@ build_raylib_into() {
     mkdir -p "$DEPS_DIR"
     # Work folders of a run that was interrupted.
     rm -rf "$DEPS_DIR"/build.* "$DEPS_DIR"/apt.*
-    local glfw_tar=${VASK_GLFW_TARBALL:-$DOWNLOADS_DIR/$GLFW_ORIG}
-    local raylib_tar=${VASK_RAYLIB_TARBALL:-$DOWNLOADS_DIR/$RAYLIB_ORIG}
-    if [ -z "${VASK_GLFW_TARBALL:-}" ] || [ -z "${VASK_RAYLIB_TARBALL:-}" ]; then download_sources; fi
-    [ -f "$glfw_tar" ] || die "GLFW source tarball not found: $glfw_tar"
-    [ -f "$raylib_tar" ] || die "raylib source tarball not found: $raylib_tar"
-    check_sha256 "$glfw_tar" "$GLFW_SHA256"
-    check_sha256 "$raylib_tar" "$RAYLIB_SHA256"
-
-    local work log
+    local work log glfw_src raylib_src
     work=$(mktemp -d "$DEPS_DIR/build.XXXXXX")
     log="$work/build.log"
+    unpack_source glfw "$work/src"
+    glfw_src=$source_dir
+    unpack_source raylib "$work/src"
+    raylib_src=$source_dir
     say "building GLFW 3.4 and raylib 6.0 into .deps/$(basename "$prefix") (log: .deps/$log_name on failure)"
-    mkdir -p "$work/src"
-    tar -xzf "$glfw_tar" -C "$work/src"
-    tar -xzf "$raylib_tar" -C "$work/src"
-    local glfw_src raylib_src
-    glfw_src=$(find "$work/src" -maxdepth 1 -type d -name 'glfw*' | head -n 1)
-    raylib_src=$(find "$work/src" -maxdepth 1 -type d -name 'raylib*' | head -n 1)
     if ! {
         cmake -S "$glfw_src" -B "$work/glfw-build" "$@" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_INSTALL_PREFIX="$work/prefix" -DBUILD_SHARED_LIBS=OFF \

@@ -29,19 +29,12 @@ ensure_web_raylib() {
     mkdir -p "$DEPS_DIR"
     # Work folders of a run that was interrupted.
     rm -rf "$DEPS_DIR"/web-build.*
-    local raylib_tar=${VASK_RAYLIB_TARBALL:-$DOWNLOADS_DIR/$RAYLIB_ORIG}
-    [ -n "${VASK_RAYLIB_TARBALL:-}" ] || download_sources
-    [ -f "$raylib_tar" ] || die "raylib source tarball not found: $raylib_tar"
-    check_sha256 "$raylib_tar" "$RAYLIB_SHA256"
-
-    local work log
+    local work log raylib_src
     work=$(mktemp -d "$DEPS_DIR/web-build.XXXXXX")
     log="$work/build.log"
+    unpack_source raylib "$work/src"
+    raylib_src=$source_dir
     say "building raylib 6.0 for the web into .deps/web-prefix (log: .deps/web-build.log on failure)"
-    mkdir -p "$work/src"
-    tar -xzf "$raylib_tar" -C "$work/src"
-    local raylib_src
-    raylib_src=$(find "$work/src" -maxdepth 1 -type d -name 'raylib*' | head -n 1)
     # raylib's web platform calls two GLFW functions that emscripten's GLFW
     # lacks; web/glfw_compat.h declares them (see there).
     if ! {
