@@ -39,6 +39,8 @@ if(NOT VASK_CAPTURE_MODE STREQUAL "off" AND NOT vask_raylib_capture_off)
                   "the key can be handled twice")
 endif()
 
+# Each mode links one variant of the capture keys and one of the GIF encoder,
+# from the folders of options/.
 set(VASK_CAPTURE_LIBRARIES)
 if(VASK_CAPTURE_MODE STREQUAL "full")
   find_package(GIF 5)
@@ -46,11 +48,11 @@ if(VASK_CAPTURE_MODE STREQUAL "full")
     message(FATAL_ERROR "GIF recording needs giflib 5 (Debian package libgif-dev); "
                         "or configure with -DVASK_CAPTURE=screenshots to leave recording out")
   endif()
-  set(VASK_CAPTURE_SOURCES game/capture_keys.cpp game/gif_encoder.h game/gif_giflib.cpp)
+  set(VASK_CAPTURE_SOURCES options/own_capture/capture_keys.cpp options/giflib/gif_encoder.cpp)
   set(VASK_CAPTURE_LIBRARIES GIF::GIF)
 elseif(VASK_CAPTURE_MODE STREQUAL "screenshots")
-  set(VASK_CAPTURE_SOURCES game/capture_keys.cpp game/gif_encoder.h game/gif_none.cpp)
+  set(VASK_CAPTURE_SOURCES options/own_capture/capture_keys.cpp options/no_gif/gif_encoder.cpp)
 else()
-  set(VASK_CAPTURE_SOURCES game/capture_off.cpp game/gif_encoder.h game/gif_none.cpp)
+  set(VASK_CAPTURE_SOURCES options/no_capture/capture_keys.cpp options/no_gif/gif_encoder.cpp)
 endif()
 message(STATUS "The game's capture keys: ${VASK_CAPTURE_MODE}")

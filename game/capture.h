@@ -1,7 +1,8 @@
 // The capture keys: F12 saves a screenshot, Left Control + F12 starts and stops
 // a GIF recording. File numbering, the recording's state, the frame delays and
-// the GIF palette are plain logic here; the raylib side lives in capture_keys.cpp
-// (or capture_off.cpp in builds without the game's own capture).
+// the GIF palette are plain logic here; the raylib side lives in
+// options/own_capture/ (or options/no_capture/ in builds that leave capture to
+// raylib).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include <raylib.h>
+
+#include "game/gif_encoder.h"
 
 namespace game {
 
@@ -40,7 +43,6 @@ inline constexpr const char* INDICATOR_TEXT = "GIF RECORDING";
 inline constexpr Color INDICATOR_CIRCLE_COLOR = {190, 33, 55, 255}; // maroon
 inline constexpr Color INDICATOR_TEXT_COLOR = {230, 41, 55, 255};   // red
 
-inline constexpr int GIF_PALETTE_SIZE = 256;
 inline constexpr int GIF_CUBE_LEVELS = 6; // per channel, for colours the game does not draw itself
 
 // ---------------------------------------------------------------------------
@@ -66,17 +68,6 @@ struct RecordingState {
     bool recording;
     long frames; // game frames since the recording started, the starting frame being 0
 };
-
-struct PaletteEntry {
-    std::uint8_t r, g, b;
-};
-
-struct GifPalette {
-    PaletteEntry colors[GIF_PALETTE_SIZE];
-    int exact_count; // the first entries, the game's own colours
-};
-
-struct GifEncoder;
 
 // A recording being encoded. Each frame is held back until the next one (or
 // the stop) tells how long it was shown; only the encoded file grows.

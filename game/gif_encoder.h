@@ -1,14 +1,24 @@
-// GIF encoding of a recording, frame by frame, into memory. Builds with giflib
-// link gif_giflib.cpp; builds without it link gif_none.cpp, which refuses.
+// GIF encoding of a recording, frame by frame, into memory, and the palette it
+// takes. Builds with giflib link options/giflib/; builds without it link
+// options/no_gif/, which refuses.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "game/capture.h"
-
 namespace game {
+
+inline constexpr int GIF_PALETTE_SIZE = 256; // entries
+
+struct PaletteEntry {
+    std::uint8_t r, g, b;
+};
+
+struct GifPalette {
+    PaletteEntry colors[GIF_PALETTE_SIZE];
+    int exact_count; // the first entries, the game's own colours
+};
 
 struct GifEncoder; // the encoder's own state, behind this interface
 

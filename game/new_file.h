@@ -1,5 +1,5 @@
 // Creating a capture file without ever replacing one. Each platform has its own
-// file for this, chosen by the build: new_file_posix.cpp or new_file_windows.cpp.
+// definition, chosen by the build: platform/posix/ or platform/windows/.
 #pragma once
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // Telling the user that the game could not start. Each platform has its own
-// file for this, chosen by the build: report_x11.cpp or report_windows.cpp.
+// definition, chosen by the build: platform/linux/, platform/windows/ or
+// platform/web/.
 #pragma once
 
 namespace game {

@@ -36,11 +36,11 @@ ensure_web_raylib() {
     raylib_src=$source_dir
     say "building raylib 6.0 for the web into .deps/web-prefix (log: .deps/web-build.log on failure)"
     # raylib's web platform calls two GLFW functions that emscripten's GLFW
-    # lacks; web/glfw_compat.h declares them (see there).
+    # lacks; platform/web/glfw_compat.h declares them (see there).
     if ! {
         emcmake cmake -S "$raylib_src" -B "$work/raylib-build" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_INSTALL_PREFIX="$work/prefix" -DPLATFORM=Web -DBUILD_EXAMPLES=OFF \
-            -DCMAKE_C_FLAGS="-include $ROOT/web/glfw_compat.h" &&
+            -DCMAKE_C_FLAGS="-include $ROOT/platform/web/glfw_compat.h" &&
             cmake --build "$work/raylib-build" -j "$(jobs_count)" &&
             cmake --install "$work/raylib-build"
     } >"$log" 2>&1; then

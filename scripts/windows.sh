@@ -5,7 +5,7 @@
 WINDOWS_PREFIX="$DEPS_DIR/windows-prefix"
 WINDOWS_BUILD="$ROOT/build/windows"
 WINDOWS_ZIP="$WINDOWS_BUILD/vask-game-windows-x64.zip"
-WINDOWS_TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
+WINDOWS_TOOLCHAIN="$ROOT/platform/windows/mingw-w64-x86_64.cmake"
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 zip)
 WINE_PACKAGES=(wine wine64 unzip)
 # Member times of the zip when SOURCE_DATE_EPOCH is not set: 2000-01-01 00:00 UTC.

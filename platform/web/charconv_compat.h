@@ -6,7 +6,7 @@
 
 #include <charconv>
 
-#include "web/shortest_float.h"
+#include "platform/web/shortest_float.h"
 
 namespace std {
 

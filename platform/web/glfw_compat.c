@@ -3,7 +3,7 @@
  * resizable or fixed at run time, which the game never does, and a canvas has
  * no resizable frame anyway. Content-scale changes are not reported: the page
  * keeps its canvas at 1280 x 720 CSS pixels whatever the display's scale. */
-#include "web/glfw_compat.h"
+#include "platform/web/glfw_compat.h"
 
 void glfwSetWindowAttrib(struct GLFWwindow* window, int attrib, int value)
 {

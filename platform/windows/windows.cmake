@@ -1,4 +1,4 @@
-# The Windows game, cross-compiled with cmake/mingw-w64-x86_64.cmake: one .exe
+# The Windows game, cross-compiled with mingw-w64-x86_64.cmake beside this file: one .exe
 # that needs no DLLs beside it, starts without a console and carries the game's
 # icon. scripts/windows builds it and packs the zip.
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "web/shortest_float.h"
+#include "platform/web/shortest_float.h"
 
 namespace game {
 namespace {
