@@ -1,5 +1,5 @@
-// Linux and other POSIX systems: fopen's "x" (C11) creates the file only when
-// the name is free, in one step.
+// Linux, the web (emscripten's libc) and other POSIX systems: fopen's "x" (C11)
+// creates the file only when the name is free, in one step.
 #include "game/new_file.h"
 
 namespace game {
