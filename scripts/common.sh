@@ -61,8 +61,12 @@ debian_mirror() {
     local file
     for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
         [ -f "$file" ] || continue
-        awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) { print $i; exit } }' \
-            "$file" | grep -v -- '-security' | head -n 1
+        # deb [options] URI SUITE COMPONENTS: the URI of the first line whose suite is not a security one.
+        awk '$1 == "deb" {
+                 i = 2
+                 if ($i ~ /^\[/) { while (i < NF && $i !~ /\]$/) i++; i++ }
+                 if ($(i + 1) !~ /-security/) { print $i; exit }
+             }' "$file"
     done
     for file in /etc/apt/sources.list.d/*.sources; do
         [ -f "$file" ] || continue
@@ -82,7 +86,9 @@ download_sources() {
     [ $need -eq 0 ] && return 0
 
     local mirror
-    mirror=$(debian_mirror | head -n 1)
+    # sed reads all of it: head would leave the later writes to a closed pipe,
+    # which pipefail turns into a failure.
+    mirror=$(debian_mirror | sed -n 1p)
     [ -n "$mirror" ] || die "no Debian mirror found in /etc/apt/sources.list or /etc/apt/sources.list.d/"
 
     local work
@@ -138,7 +144,7 @@ unpack_source() {
     check_sha256 "$tarball" "$sum"
     mkdir -p "$dir"
     tar -xzf "$tarball" -C "$dir"
-    source_dir=$(find "$dir" -maxdepth 1 -type d -name "$name*" | head -n 1)
+    source_dir=$(find "$dir" -maxdepth 1 -type d -name "$name*" -print -quit)
 }
 
 # Builds GLFW and raylib from source into $DEPS_PREFIX, in a temporary folder
