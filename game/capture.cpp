@@ -44,9 +44,17 @@ std::optional<std::string> write_new_capture_file(const std::filesystem::path& f
                                                   std::string_view extension, const void* bytes, std::size_t size,
                                                   std::string& error)
 {
-    // Only a file that does not exist yet is opened, so a name taken between
-    // the search and the opening is never overwritten: the next one is tried.
-    for (int number = lowest_free_capture_number(folder, stem, extension);; number++) {
+    return write_capture_file_from(folder, stem, extension, lowest_free_capture_number(folder, stem, extension), bytes,
+                                   size, error);
+}
+
+std::optional<std::string> write_capture_file_from(const std::filesystem::path& folder, std::string_view stem,
+                                                   std::string_view extension, int first_number, const void* bytes,
+                                                   std::size_t size, std::string& error)
+{
+    // Only a file that does not exist yet is opened, so a name taken since the
+    // search is never overwritten: the next one is tried.
+    for (int number = first_number;; number++) {
         const std::string name = capture_file_name(stem, number, extension);
         const std::filesystem::path path = folder / name;
         std::FILE* file = open_new_file(path);

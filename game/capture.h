@@ -99,6 +99,13 @@ std::optional<std::string> write_new_capture_file(const std::filesystem::path& f
                                                   std::string_view extension, const void* bytes, std::size_t size,
                                                   std::string& error);
 
+// The same from `first_number` on: the first number whose name is still free
+// when the file is opened is taken. write_new_capture_file starts at the
+// number its search found; names taken since then are passed over.
+std::optional<std::string> write_capture_file_from(const std::filesystem::path& folder, std::string_view stem,
+                                                   std::string_view extension, int first_number, const void* bytes,
+                                                   std::size_t size, std::string& error);
+
 // What the keys and the recording's state ask of this frame; advances the state.
 // F12 alone takes a screenshot, recording or not; Left Control + F12 starts or
 // stops a recording, which takes every RECORDING_FRAME_INTERVAL-th frame.

@@ -46,3 +46,8 @@ vask_windows_program(vask-bare-game)
 add_executable(vask-window-text tests/wine/window_text.cpp)
 target_link_libraries(vask-window-text PRIVATE vask_warnings)
 target_link_options(vask-window-text PRIVATE -static)
+
+# For the Wine tests: creates capture files with the game's own code.
+add_executable(vask-new-file tests/wine/new_file_check.cpp)
+target_link_libraries(vask-new-file PRIVATE vask_core vask_warnings)
+target_link_options(vask-new-file PRIVATE -static)

@@ -1,13 +1,23 @@
-// Capture file numbering, the recording's frames and delays, and the GIF palette.
+// Capture file numbering and creation, the recording's frames and delays, and
+// the GIF palette.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "game/capture.h"
 #include "game/game.h"
+#include "game/new_file.h"
 #include "game/player.h"
 #include "game/tiles.h"
 
@@ -29,6 +39,12 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     void touch(const std::string& name) const { std::ofstream(folder / name) << "old"; }
+
+    std::string read(const std::string& name) const
+    {
+        std::ifstream in(folder / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
 
     fs::path folder;
 };
@@ -103,6 +119,119 @@ TEST_F(CaptureFolder, WritingNeverOverwritesAndLeavesOldFilesAlone)
     old >> text;
     EXPECT_EQ(text, "old");
     EXPECT_EQ(fs::file_size(folder / "screenshot002.png"), 5u);
+}
+
+TEST_F(CaptureFolder, OpenNewFileCreatesOnlyWhereNothingIs)
+{
+    std::FILE* file = open_new_file(folder / "free.png");
+    ASSERT_NE(file, nullptr) << std::strerror(errno);
+    std::fputs("new", file);
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(read("free.png"), "new");
+
+    touch("file.png");
+    fs::create_directory(folder / "folder.png");
+    fs::create_symlink(folder / "nowhere", folder / "link.png"); // dangling
+    for (const char* name : {"file.png", "folder.png", "link.png", "free.png"}) {
+        SCOPED_TRACE(name);
+        errno = 0;
+        file = open_new_file(folder / name);
+        EXPECT_EQ(file, nullptr);
+        if (file != nullptr) std::fclose(file);
+        EXPECT_EQ(errno, EEXIST) << std::strerror(errno);
+    }
+    EXPECT_EQ(read("file.png"), "old");
+    EXPECT_EQ(read("free.png"), "new");
+    EXPECT_TRUE(fs::is_directory(folder / "folder.png"));
+    EXPECT_FALSE(fs::exists(folder / "nowhere")) << "the link was followed";
+}
+
+TEST_F(CaptureFolder, ANameTakenSinceTheSearchIsPassedOver)
+{
+    // The search found number 0 free; two files of the numbers from there
+    // appeared before the opening, as from a second game in the same folder.
+    touch("screenshot000.png");
+    touch("screenshot001.png");
+    std::string error;
+    const auto name = write_capture_file_from(folder, "screenshot", ".png", 0, "new", 3, error);
+    ASSERT_TRUE(name) << error;
+    EXPECT_EQ(*name, "screenshot002.png");
+    EXPECT_EQ(read("screenshot000.png"), "old");
+    EXPECT_EQ(read("screenshot001.png"), "old");
+    EXPECT_EQ(read("screenshot002.png"), "new");
+}
+
+// A write of `size` bytes into `folder` by a child process whose files may
+// grow to `limit` bytes only. SIGXFSZ is ignored, so the write fails with
+// EFBIG as on a full disk, instead of ending the process.
+struct LimitedWrite {
+    bool ended = false; // the child ended normally
+    bool written = false;
+    std::string error;
+};
+
+LimitedWrite write_with_size_limit(const fs::path& folder, std::size_t size, rlim_t limit)
+{
+    int channel[2];
+    if (pipe(channel) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        rlimit limits = {};
+        getrlimit(RLIMIT_FSIZE, &limits);
+        limits.rlim_cur = limit;
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &limits) != 0) _exit(2);
+        const std::vector<char> bytes(size, 'x');
+        std::string error;
+        const auto name = write_new_capture_file(folder, "screenshot", ".png", bytes.data(), size, error);
+        const std::string report = name ? *name : error;
+        if (write(channel[1], report.data(), report.size()) < 0) _exit(2);
+        _exit(name ? 1 : 0);
+    }
+    close(channel[1]);
+    LimitedWrite result;
+    char buffer[256];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) result.error.append(buffer, n);
+    close(channel[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return result;
+    result.ended = WIFEXITED(status) && WEXITSTATUS(status) != 2;
+    result.written = WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    return result;
+}
+
+TEST_F(CaptureFolder, AFailedWriteLeavesNoFileAndItsNumberIsTakenLater)
+{
+    struct Case {
+        const char* what;
+        std::size_t size; // bytes
+    };
+    constexpr rlim_t LIMIT = 1000; // bytes
+    const Case cases[] = {
+        {"the write fails", 64 * 1024},
+        // Smaller than the stream's buffer: only the flush at the close fails.
+        {"the close fails", 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        touch("screenshot000.png");
+        const LimitedWrite failed = write_with_size_limit(folder, c.size, LIMIT);
+        ASSERT_TRUE(failed.ended) << "the child could not set the limit or report";
+        EXPECT_FALSE(failed.written) << "written as " << failed.error;
+        EXPECT_EQ(failed.error, std::strerror(EFBIG));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "screenshot001.png"))) << "a partly written file is left";
+        EXPECT_EQ(read("screenshot000.png"), "old");
+
+        const std::vector<char> bytes(c.size, 'y');
+        std::string error;
+        const auto name = write_new_capture_file(folder, "screenshot", ".png", bytes.data(), bytes.size(), error);
+        ASSERT_TRUE(name) << error;
+        EXPECT_EQ(*name, "screenshot001.png");
+        EXPECT_EQ(fs::file_size(folder / *name), c.size);
+    }
 }
 
 TEST_F(CaptureFolder, AFolderThatIsNotThereGivesAnError)

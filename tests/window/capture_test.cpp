@@ -1,11 +1,14 @@
 // The capture keys on the real game: F12 screenshots with the next free number,
 // Left Control + F12 GIF recordings read back by an independent decoder, a
-// recording saved on Escape, and a working folder the game cannot write to.
+// recording saved on Escape, a write that fails on the way, and a working
+// folder the game cannot write to.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,6 +206,39 @@ TEST_F(CaptureTest, EscapeWhileRecordingSavesTheRecording)
     for (const Screenshot& frame : gif.frames) EXPECT_TRUE(shows_player_centred(frame));
 }
 
+TEST_F(CaptureTest, AFailedWriteIsWarnedAboutAndLeavesItsNumberToTheNextCapture)
+{
+    PlayFolder folder;
+    // Files of this game may grow to 8 KiB: room for its log (a file too), not
+    // for a screenshot. SIGXFSZ is ignored, so the write fails as on a full disk.
+    constexpr int LIMIT_BLOCKS = 16;                     // of 512 bytes, as the shell's ulimit -f counts
+    constexpr std::uintmax_t LIMIT = LIMIT_BLOCKS * 512; // bytes
+    const std::string limit_and_start = "trap '' XFSZ && ulimit -f " + std::to_string(LIMIT_BLOCKS) + " && exec \"$0\"";
+    const Launch limited = {"/bin/sh", {"-c", limit_and_start, VASK_GAME_BINARY}, folder.dir.path, true};
+    auto game = start_launch_until(limited, shows_first_frame);
+    ASSERT_TRUE(game);
+    press_together(*game, {"F12"});
+    ASSERT_TRUE(wait_for_output(*game, "Screenshot could not be saved")) << game->output();
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(game->running());
+    EXPECT_EQ(
+        count_of(game->output(), "WARNING: SYSTEM: [screenshot000.png] Screenshot could not be saved: File too large"),
+        1)
+        << game->output();
+    quit(*game);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.file("screenshot000.png")))) << "a partly written file is left";
+
+    game = start_game(folder.dir.path);
+    ASSERT_TRUE(game);
+    press_together(*game, {"F12"});
+    ASSERT_TRUE(wait_for_output(*game, "Screenshot saved")) << game->output();
+    EXPECT_NE(game->output().find("INFO: SYSTEM: [screenshot000.png] Screenshot saved successfully"), std::string::npos)
+        << game->output();
+    EXPECT_EQ(read_image(folder.file("screenshot000.png")).width, GAME_WIDTH);
+    EXPECT_GT(fs::file_size(folder.file("screenshot000.png")), LIMIT) << "a screenshot this small fits under the limit";
+    quit(*game);
+}
+
 // A working folder the game cannot write to. Root may write anywhere, so as
 // root the game runs as the user nobody, from a copy it can read.
 struct UnwritableFolder {
@@ -217,14 +253,19 @@ struct UnwritableFolder {
         if (geteuid() == 0) {
             const fs::path binary = fs::path(base.path) / "vask-game";
             fs::copy_file(VASK_GAME_BINARY, binary);
-            const fs::path cookie = fs::path(base.path) / "xauthority";
-            fs::copy_file(std::getenv("XAUTHORITY"), cookie);
-            fs::permissions(cookie, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-            launch = {"/usr/bin/setpriv",
-                      {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/env",
-                       "XAUTHORITY=" + cookie.string(), binary.string()},
-                      folder,
-                      true};
+            // The X server's cookie, copied where the user nobody can read it.
+            // Without one the server checks none, and none is passed.
+            std::vector<std::string> as_nobody = {
+                "--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/env", "-u", "XAUTHORITY"};
+            const char* xauthority = std::getenv("XAUTHORITY");
+            if (xauthority != nullptr && *xauthority != '\0') {
+                const fs::path cookie = fs::path(base.path) / "xauthority";
+                fs::copy_file(xauthority, cookie);
+                fs::permissions(cookie, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+                as_nobody.push_back("XAUTHORITY=" + cookie.string());
+            }
+            as_nobody.push_back(binary.string());
+            launch = {"/usr/bin/setpriv", as_nobody, folder, true};
         } else {
             launch = {VASK_GAME_BINARY, {}, folder, true};
         }
@@ -242,7 +283,6 @@ struct UnwritableFolder {
 TEST_F(CaptureTest, AnUnwritableFolderGivesWarningsAndTheGameGoesOn)
 {
     UnwritableFolder unwritable;
-    ASSERT_NE(std::getenv("XAUTHORITY"), nullptr);
     auto game = start_launch_until(unwritable.launch, shows_first_frame);
     ASSERT_TRUE(game);
 
