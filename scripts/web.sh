@@ -22,10 +22,17 @@ ensure_web_packages() {
     command -v npm >/dev/null 2>&1 || ensure_packages npm
 }
 
+# raylib's audio module is off, as on the desktop; its own capture stays as it
+# is, since the page leaves the capture keys to raylib. The flags are stamped
+# into the prefix, so a prefix built otherwise is rebuilt.
+WEB_RAYLIB_C_FLAGS="-include $ROOT/platform/web/glfw_compat.h $RAYLIB_AUDIO_FLAGS"
+WEB_RAYLIB_OPTIONS="raylib 6.0 C flags: $RAYLIB_AUDIO_FLAGS"
+
 # Builds raylib 6.0 for the web from the same pinned tarball as the desktop build,
 # into $WEB_PREFIX, in a temporary folder that is moved into place on success.
 ensure_web_raylib() {
-    [ -f "$WEB_PREFIX/lib/cmake/raylib/raylib-config.cmake" ] && return 0
+    [ -f "$WEB_PREFIX/lib/cmake/raylib/raylib-config.cmake" ] &&
+        [ "$(cat "$WEB_PREFIX/vask-build-options" 2>/dev/null)" = "$WEB_RAYLIB_OPTIONS" ] && return 0
     mkdir -p "$DEPS_DIR"
     # Work folders of a run that was interrupted.
     rm -rf "$DEPS_DIR"/web-build.*
@@ -40,7 +47,7 @@ ensure_web_raylib() {
     if ! {
         emcmake cmake -S "$raylib_src" -B "$work/raylib-build" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_INSTALL_PREFIX="$work/prefix" -DPLATFORM=Web -DBUILD_EXAMPLES=OFF \
-            -DCMAKE_C_FLAGS="-include $ROOT/platform/web/glfw_compat.h" &&
+            -DCMAKE_C_FLAGS="$WEB_RAYLIB_C_FLAGS" &&
             cmake --build "$work/raylib-build" -j "$(jobs_count)" &&
             cmake --install "$work/raylib-build"
     } >"$log" 2>&1; then
@@ -48,6 +55,7 @@ ensure_web_raylib() {
         rm -rf "$work"
         die "building raylib for the web failed; see .deps/web-build.log"
     fi
+    echo "$WEB_RAYLIB_OPTIONS" >"$work/prefix/vask-build-options"
     rm -rf "$WEB_PREFIX"
     mv "$work/prefix" "$WEB_PREFIX"
     rm -rf "$work"

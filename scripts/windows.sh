@@ -1,4 +1,4 @@
-# The Windows build: raylib and GLFW cross-built into .deps/windows-prefix, the
+# The Windows build: raylib, GLFW and giflib cross-built into .deps/windows-prefix, the
 # game cross-built into build/windows, the zip, and a Wine prefix to run it in.
 # Shared by scripts/windows and scripts/bench. Sourced after common.sh, not run.
 
@@ -8,6 +8,10 @@ WINDOWS_ZIP="$WINDOWS_BUILD/vask-game-windows-x64.zip"
 WINDOWS_TOOLCHAIN="$ROOT/platform/windows/mingw-w64-x86_64.cmake"
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 zip)
 WINE_PACKAGES=(wine wine64 unzip)
+WINDOWS_CC=x86_64-w64-mingw32-gcc-posix
+WINDOWS_AR=x86_64-w64-mingw32-ar
+GIFLIB_STAMP="$WINDOWS_PREFIX/vask-giflib"
+GIFLIB_OPTIONS="giflib 5.2.1: libgif.a, CC=$WINDOWS_CC"
 # Member times of the zip when SOURCE_DATE_EPOCH is not set: 2000-01-01 00:00 UTC.
 ZIP_DEFAULT_EPOCH=946684800
 
@@ -20,12 +24,37 @@ ensure_windows_raylib() {
     build_raylib_into "$WINDOWS_PREFIX" windows-build.log "$RAYLIB_C_FLAGS" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN"
 }
 
+# Cross-builds giflib's static library for the recordings from its pinned
+# tarball into the same prefix (after raylib, whose rebuild replaces the
+# prefix), unless it is there. Only the library is built: its tools and
+# documents are of no use to the game.
+ensure_windows_giflib() {
+    [ -f "$WINDOWS_PREFIX/lib/libgif.a" ] && [ -f "$WINDOWS_PREFIX/include/gif_lib.h" ] &&
+        [ "$(cat "$GIFLIB_STAMP" 2>/dev/null)" = "$GIFLIB_OPTIONS" ] && return 0
+    rm -rf "$DEPS_DIR"/giflib-build.*
+    local work
+    work=$(mktemp -d "$DEPS_DIR/giflib-build.XXXXXX")
+    unpack_source giflib "$work/src"
+    say "building giflib 5.2.1 into .deps/windows-prefix (log: .deps/giflib-build.log on failure)"
+    if ! make -C "$source_dir" libgif.a CC="$WINDOWS_CC" AR="$WINDOWS_AR" >"$work/build.log" 2>&1; then
+        cp "$work/build.log" "$DEPS_DIR/giflib-build.log"
+        rm -rf "$work"
+        die "building giflib for Windows failed; see .deps/giflib-build.log"
+    fi
+    mkdir -p "$WINDOWS_PREFIX/lib" "$WINDOWS_PREFIX/include"
+    cp "$source_dir/libgif.a" "$WINDOWS_PREFIX/lib/"
+    cp "$source_dir/gif_lib.h" "$WINDOWS_PREFIX/include/"
+    echo "$GIFLIB_OPTIONS" >"$GIFLIB_STAMP"
+    rm -rf "$work"
+}
+
 # The game and the bare raylib program as .exe files in build/windows. The icon
 # is made by make-icon of the desktop release build.
 build_windows() {
     ensure_raylib
     build_project release
     ensure_windows_raylib
+    ensure_windows_giflib
     build_project windows
 }
 
