@@ -9,6 +9,10 @@ WEB_ZIP=vask-game-web.zip
 WEB_NODE_DIR="$ROOT/build/web-node" # the browser tests' npm packages
 # The files of the shipped page, in the zip's member order.
 WEB_FILES=(index.html vask-game.js vask-game.wasm)
+# The licences of the code in the page (see packaging/licence-texts), the
+# game's own first: what scripts/check-release finds in the module. They go
+# into the zip's licenses/ folder.
+WEB_LICENCES=(vask-game raylib stb emscripten)
 WEB_PACKAGES=(emscripten nodejs chromium cmake make zip)
 
 # Optimised links of Debian's emcc run JavaScript tools that need its acorn module.
@@ -68,13 +72,20 @@ write_web_zip() {
     local from=$1 to=$2 stage
     stage=$(mktemp -d)
     local epoch=${SOURCE_DATE_EPOCH:-946684800} file # 2000-01-01 00:00 UTC when unset
+    local members=("${WEB_FILES[@]}")
     for file in "${WEB_FILES[@]}"; do
         cp "$from/$file" "$stage/$file"
+    done
+    "$ROOT/packaging/licence-texts" folder "$stage/licenses" "${WEB_LICENCES[@]}" ||
+        { rm -rf "$stage"; die "could not gather the licence texts"; }
+    for file in "${WEB_LICENCES[@]}"; do members+=("licenses/$file.txt"); done
+    for file in "${members[@]}"; do
         chmod 644 "$stage/$file"
         touch -d "@$epoch" "$stage/$file"
     done
+    touch -d "@$epoch" "$stage/licenses"
     rm -f "$to"
-    (cd "$stage" && TZ=UTC zip -X -D -q -9 "$to" "${WEB_FILES[@]}") || { rm -rf "$stage"; die "writing $to failed"; }
+    (cd "$stage" && TZ=UTC zip -X -D -q -9 "$to" "${members[@]}") || { rm -rf "$stage"; die "writing $to failed"; }
     rm -rf "$stage"
 }
 

@@ -12,6 +12,9 @@ WINDOWS_CC=x86_64-w64-mingw32-gcc-posix
 WINDOWS_AR=x86_64-w64-mingw32-ar
 GIFLIB_STAMP="$WINDOWS_PREFIX/vask-giflib"
 GIFLIB_OPTIONS="giflib 5.2.1: libgif.a, CC=$WINDOWS_CC"
+# The licences of the code linked into the .exe (see packaging/licence-texts),
+# the game's own first: what scripts/check-release finds in the linker's map.
+WINDOWS_LICENCES=(vask-game raylib GLFW stb sdefl-sinfl qoi glad giflib winpthreads mingw-w64-runtime gcc-runtime)
 # Member times of the zip when SOURCE_DATE_EPOCH is not set: 2000-01-01 00:00 UTC.
 ZIP_DEFAULT_EPOCH=946684800
 
@@ -59,7 +62,7 @@ build_windows() {
 }
 
 # Writes $WINDOWS_ZIP: the game, its sheet, README.txt and the licences of the
-# libraries linked in. The same inputs give the same bytes: fixed member order,
+# code linked in. The same inputs give the same bytes: fixed member order,
 # times and permissions, and no extra attributes.
 make_windows_zip() {
     local stage epoch
@@ -69,10 +72,13 @@ make_windows_zip() {
     cp "$ROOT/assets/tiles.png" "$stage/assets/"
     # Windows line ends, for any text editor there.
     sed 's/$/\r/' "$ROOT/packaging/windows/README.txt" >"$stage/README.txt"
-    tar -xzOf "${VASK_RAYLIB_TARBALL:-$DOWNLOADS_DIR/$RAYLIB_ORIG}" --wildcards 'raylib-*/LICENSE' |
-        sed 's/$/\r/' >"$stage/licenses/raylib.txt"
-    tar -xzOf "${VASK_GLFW_TARBALL:-$DOWNLOADS_DIR/$GLFW_ORIG}" --wildcards 'glfw-*/LICENSE.md' |
-        sed 's/$/\r/' >"$stage/licenses/GLFW.txt"
+    "$ROOT/packaging/licence-texts" folder "$stage/licenses" "${WINDOWS_LICENCES[@]}" ||
+        { rm -rf "$stage"; die "could not gather the licence texts"; }
+    local piece members=()
+    for piece in "${WINDOWS_LICENCES[@]}"; do
+        sed -i 's/$/\r/' "$stage/licenses/$piece.txt"
+        members+=("licenses/$piece.txt")
+    done
     epoch=${SOURCE_DATE_EPOCH:-$ZIP_DEFAULT_EPOCH}
     # A zip stores times from 1980 on.
     [ "$epoch" -ge 315532800 ] || epoch=315532800
@@ -80,8 +86,8 @@ make_windows_zip() {
     chmod 644 "$stage/assets/tiles.png" "$stage/README.txt" "$stage/licenses/"*
     find "$stage" -exec touch -h -d "@$epoch" {} +
     rm -f "$WINDOWS_ZIP.tmp"
-    (cd "$stage" && TZ=UTC zip -X -D -q "$WINDOWS_ZIP.tmp" vask-game.exe assets/tiles.png README.txt \
-        licenses/raylib.txt licenses/GLFW.txt) || { rm -rf "$stage"; die "could not write the zip"; }
+    (cd "$stage" && TZ=UTC zip -X -D -q "$WINDOWS_ZIP.tmp" vask-game.exe assets/tiles.png README.txt "${members[@]}") ||
+        { rm -rf "$stage"; die "could not write the zip"; }
     mv "$WINDOWS_ZIP.tmp" "$WINDOWS_ZIP"
     rm -rf "$stage"
 }

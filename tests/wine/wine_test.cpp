@@ -24,7 +24,20 @@ constexpr const char* NO_WINDOW_MESSAGE = "Could not open a window; the game nee
 
 // The zip's members, in the order they are stored.
 const std::vector<std::string> ZIP_MEMBERS = {
-    "vask-game.exe", "assets/tiles.png", "README.txt", "licenses/raylib.txt", "licenses/GLFW.txt",
+    "vask-game.exe",
+    "assets/tiles.png",
+    "README.txt",
+    "licenses/vask-game.txt",
+    "licenses/raylib.txt",
+    "licenses/GLFW.txt",
+    "licenses/stb.txt",
+    "licenses/sdefl-sinfl.txt",
+    "licenses/qoi.txt",
+    "licenses/glad.txt",
+    "licenses/giflib.txt",
+    "licenses/winpthreads.txt",
+    "licenses/mingw-w64-runtime.txt",
+    "licenses/gcc-runtime.txt",
 };
 
 // DLLs that every Windows has; the .exe may import nothing else.
