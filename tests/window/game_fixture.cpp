@@ -141,8 +141,8 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_game_with_free_run(int step
     return start_launch_with_free_run(Launch{VASK_GAME_BINARY, {}, working_dir, true}, step_x, step_y, cells);
 }
 
-std::unique_ptr<WindowProcess> GameWindowTest::start_launch_with_free_run(const Launch& launch, int step_x,
-                                                                          int step_y, int cells)
+std::unique_ptr<WindowProcess> GameWindowTest::start_launch_with_free_run(const Launch& launch, int step_x, int step_y,
+                                                                          int cells)
 {
     constexpr int ATTEMPTS = 40; // a run of 13 free cells comes in about half the layouts
     for (int attempt = 0; attempt < ATTEMPTS; attempt++) {
