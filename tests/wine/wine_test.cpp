@@ -317,8 +317,9 @@ TEST_F(WineTest, F12AndARecordingOfTwoSecondsTakeTheNextFreeNumbers)
     EXPECT_EQ(png_size(play / "screenshot001.png"), std::make_pair(GAME_WIDTH, GAME_HEIGHT));
 
     record_two_seconds_with_a_step(*game, play, "screenrec001.gif");
-    EXPECT_EQ(read_file(play / "screenshot000.png"), "an earlier run's");
-    EXPECT_EQ(read_file(play / "screenrec000.gif"), "an earlier run's");
+    for (const char* earlier : {"screenshot000.png", "screenrec000.gif"}) {
+        EXPECT_TRUE(read_file(play / earlier) == "an earlier run's") << earlier << " was written over";
+    }
     const auto status = quit_with_escape(*game);
     ASSERT_TRUE(status.has_value()) << "the game did not exit";
     EXPECT_EQ(*status, 0) << game->output();
