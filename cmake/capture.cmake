@@ -2,12 +2,11 @@
 # The raylib that the scripts build has its own capture off and says so in a
 # stamp in its prefix; the game then handles the keys. Any other raylib keeps
 # its own keys, and the game's are left out, so that no key is handled twice.
-#   full         screenshots and GIF recording (needs giflib)
-#   screenshots  screenshots only; Left Control + F12 says recording is not available
-#   off          the game leaves the keys alone
-#   auto         full with the scripts' raylib, off with any other
-set(VASK_CAPTURE auto CACHE STRING "The game's own capture keys: auto, full, screenshots or off")
-set_property(CACHE VASK_CAPTURE PROPERTY STRINGS auto full screenshots off)
+#   full   screenshots and GIF recording (needs giflib)
+#   off    the game leaves the keys alone
+#   auto   full with the scripts' raylib, off with any other
+set(VASK_CAPTURE auto CACHE STRING "The game's own capture keys: auto, full or off")
+set_property(CACHE VASK_CAPTURE PROPERTY STRINGS auto full off)
 
 cmake_path(GET raylib_DIR PARENT_PATH vask_raylib_prefix) # lib/cmake
 cmake_path(GET vask_raylib_prefix PARENT_PATH vask_raylib_prefix) # lib
@@ -29,10 +28,10 @@ if(VASK_CAPTURE STREQUAL "auto")
   else()
     set(VASK_CAPTURE_MODE off)
   endif()
-elseif(VASK_CAPTURE MATCHES "^(full|screenshots|off)$")
+elseif(VASK_CAPTURE MATCHES "^(full|off)$")
   set(VASK_CAPTURE_MODE ${VASK_CAPTURE})
 else()
-  message(FATAL_ERROR "VASK_CAPTURE is '${VASK_CAPTURE}'; it takes auto, full, screenshots or off")
+  message(FATAL_ERROR "VASK_CAPTURE is '${VASK_CAPTURE}'; it takes auto, full or off")
 endif()
 if(NOT VASK_CAPTURE_MODE STREQUAL "off" AND NOT vask_raylib_capture_off)
   message(WARNING "this raylib (${raylib_DIR}) may handle F12 itself; with VASK_CAPTURE=${VASK_CAPTURE_MODE} "
@@ -40,18 +39,17 @@ if(NOT VASK_CAPTURE_MODE STREQUAL "off" AND NOT vask_raylib_capture_off)
 endif()
 
 # Each mode links one variant of the capture keys and one of the GIF encoder,
-# from the folders of options/.
+# from the folders of options/. Builds without the game's keys never start a
+# recording, and link the encoder that only refuses.
 set(VASK_CAPTURE_LIBRARIES)
 if(VASK_CAPTURE_MODE STREQUAL "full")
   find_package(GIF 5)
   if(NOT GIF_FOUND)
-    message(FATAL_ERROR "GIF recording needs giflib 5 (Debian package libgif-dev); "
-                        "or configure with -DVASK_CAPTURE=screenshots to leave recording out")
+    message(FATAL_ERROR "GIF recording needs giflib 5 (Debian package libgif-dev; for Windows, "
+                        "scripts/windows cross-builds it); or configure with -DVASK_CAPTURE=off")
   endif()
   set(VASK_CAPTURE_SOURCES options/own_capture/capture_keys.cpp options/giflib/gif_encoder.cpp)
   set(VASK_CAPTURE_LIBRARIES GIF::GIF)
-elseif(VASK_CAPTURE_MODE STREQUAL "screenshots")
-  set(VASK_CAPTURE_SOURCES options/own_capture/capture_keys.cpp options/no_gif/gif_encoder.cpp)
 else()
   set(VASK_CAPTURE_SOURCES options/no_capture/capture_keys.cpp options/no_gif/gif_encoder.cpp)
 endif()

@@ -1,6 +1,6 @@
 // GIF encoding of a recording, frame by frame, into memory, and the palette it
-// takes. Builds with giflib link options/giflib/; builds without it link
-// options/no_gif/, which refuses.
+// takes. Builds with the game's capture keys link options/giflib/; builds
+// without them link options/no_gif/, which refuses.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,9 @@
 # - vask-game.6.gz, the manual page;
 # - copyright, in Debian's machine-readable format, when RAYLIB_TARBALL and
 #   GLFW_TARBALL are given: both libraries are linked into the binary
-#   statically, so their licence texts, taken from their source tarballs,
-#   go with it.
+#   statically, with the single-file libraries raylib bundles, so their
+#   licence texts, taken from their source tarballs (the bundled ones through
+#   packaging/licence-texts), go with it.
 # Compressed with gzip -9n, so that the files hold no time stamps.
 # Run with cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DPROJECT_VERSION=...
 #   -DPACKAGE_VERSION=... -DMAINTAINER=... -DGZIP=... [-DRAYLIB_TARBALL=...
@@ -144,9 +145,18 @@ licence_paragraph(${raylib_licence} "raylib/*"
   "raylib, linked into the game's binary; the text is its LICENSE from ${raylib_tarball_name}." raylib)
 licence_paragraph(${glfw_licence} "glfw/*"
   "GLFW, linked into the game's binary; the text is its LICENSE.md from ${glfw_tarball_name}." glfw)
+# The libraries bundled with raylib whose code the binary carries, as the
+# linker's map shows (scripts/check-release checks it).
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env VASK_RAYLIB_TARBALL=${RAYLIB_TARBALL}
+    ${SOURCE_DIR}/packaging/licence-texts paragraphs stb sdefl-sinfl qoi glad
+  OUTPUT_VARIABLE bundled RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  fail("packaging/licence-texts could not read the licences of raylib's bundled libraries")
+endif()
 file(WRITE ${OUTPUT_DIR}/copyright
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
   "Upstream-Name: vask-game\n"
   "Upstream-Contact: ${MAINTAINER}\n"
-  "\n${game}\n${raylib}\n${glfw}")
+  "\n${game}\n${raylib}\n${glfw}${bundled}")
 file(REMOVE_RECURSE ${OUTPUT_DIR}/raylib-licence ${OUTPUT_DIR}/glfw-licence)

@@ -13,9 +13,16 @@ GLFW_SOURCE=glfw3/trixie
 RAYLIB_ORIG=raylib_6.0+ds.orig.tar.gz
 RAYLIB_SHA256=48063be6305afd417a7f44fc588b2f266354cb30c0073ba8fb503d5a0429688e
 RAYLIB_SOURCE=raylib/sid
+# giflib for the Windows build's recordings (Linux uses the system's libgif).
+GIFLIB_ORIG=giflib_5.2.1.orig.tar.gz
+GIFLIB_SHA256=31da5562f44c5f15d63340a09a4fd62b48c45620cd302f77a6d9acf0077879bd
+GIFLIB_SOURCE=giflib/bookworm
 # raylib's own F12 capture is off: the game handles the capture keys itself.
+# Its audio module is off too: the game plays no sound, so miniaudio and the
+# audio decoders are left out of every download.
 # The options are stamped into the prefix, so a prefix built otherwise is rebuilt.
-RAYLIB_C_FLAGS="-DSUPPORT_SCREEN_CAPTURE=0"
+RAYLIB_AUDIO_FLAGS="-DSUPPORT_MODULE_RAUDIO=0"
+RAYLIB_C_FLAGS="-DSUPPORT_SCREEN_CAPTURE=0 $RAYLIB_AUDIO_FLAGS"
 RAYLIB_STAMP="$DEPS_PREFIX/vask-build-options"
 RAYLIB_OPTIONS="raylib 6.0 C flags: $RAYLIB_C_FLAGS"
 
@@ -80,10 +87,13 @@ debian_mirror() {
 
 # Fetches the pinned source tarballs into $DOWNLOADS_DIR, unless they are there.
 download_sources() {
-    local need=0
-    [ -f "$DOWNLOADS_DIR/$GLFW_ORIG" ] || need=1
-    [ -f "$DOWNLOADS_DIR/$RAYLIB_ORIG" ] || need=1
-    [ $need -eq 0 ] && return 0
+    local wanted=() sources=() entry
+    for entry in "$GLFW_ORIG $GLFW_SOURCE" "$RAYLIB_ORIG $RAYLIB_SOURCE" "$GIFLIB_ORIG $GIFLIB_SOURCE"; do
+        [ -f "$DOWNLOADS_DIR/${entry%% *}" ] && continue
+        wanted+=("${entry%% *}")
+        sources+=("${entry#* }")
+    done
+    [ ${#wanted[@]} -eq 0 ] && return 0
 
     local mirror
     # sed reads all of it: head would leave the later writes to a closed pipe,
@@ -91,32 +101,31 @@ download_sources() {
     mirror=$(debian_mirror | sed -n 1p)
     [ -n "$mirror" ] || die "no Debian mirror found in /etc/apt/sources.list or /etc/apt/sources.list.d/"
 
-    local work
+    local work suite
     work=$(mktemp -d "$DEPS_DIR/apt.XXXXXX")
     mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/files"
-    {
-        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror trixie main"
-        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror sid main"
-    } >"$work/sources.list"
+    for suite in bookworm trixie sid; do
+        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main"
+    done >"$work/sources.list"
     local apt_options=(-o "Dir::Etc::sourcelist=$work/sources.list" -o Dir::Etc::sourceparts=-
         -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o APT::Sandbox::User=root)
 
-    say "downloading the GLFW and raylib sources from Debian's archive"
+    say "downloading ${wanted[*]} from Debian's archive"
     apt-get "${apt_options[@]}" -qq update >"$work/log" 2>&1 ||
         { cat "$work/log" >&2; rm -rf "$work"; die "could not read Debian's source package lists"; }
-    (cd "$work/files" && apt-get "${apt_options[@]}" -qq source --download-only "$GLFW_SOURCE" "$RAYLIB_SOURCE") \
+    (cd "$work/files" && apt-get "${apt_options[@]}" -qq source --download-only "${sources[@]}") \
         >>"$work/log" 2>&1
     local orig
-    for orig in "$GLFW_ORIG" "$RAYLIB_ORIG"; do
+    for orig in "${wanted[@]}"; do
         if [ ! -f "$work/files/$orig" ]; then
             rm -rf "$work"
             die "Debian's archive no longer offers $orig. Install raylib 5.0 or newer (and name its prefix" \
-                "in CMAKE_PREFIX_PATH), or name local copies of the tarballs in VASK_GLFW_TARBALL and" \
-                "VASK_RAYLIB_TARBALL."
+                "in CMAKE_PREFIX_PATH), or name local copies of the tarballs in VASK_GLFW_TARBALL," \
+                "VASK_RAYLIB_TARBALL and VASK_GIFLIB_TARBALL."
         fi
     done
     mkdir -p "$DOWNLOADS_DIR"
-    mv "$work/files/$GLFW_ORIG" "$work/files/$RAYLIB_ORIG" "$DOWNLOADS_DIR/"
+    for orig in "${wanted[@]}"; do mv "$work/files/$orig" "$DOWNLOADS_DIR/"; done
     rm -rf "$work"
 }
 
@@ -128,17 +137,28 @@ check_sha256() {
         die "checksum mismatch for $file: expected $expected, got $actual; delete it to download it again"
 }
 
-# Unpacks the pinned source tarball of NAME (glfw or raylib) into DIR, after
-# checking its sum, and sets `source_dir` to the folder it holds. The tarball
-# comes from Debian's archive, or is the local copy that VASK_GLFW_TARBALL or
-# VASK_RAYLIB_TARBALL names.
+# The pinned source tarball of NAME (glfw, raylib or giflib): the one from
+# Debian's archive, or the local copy that VASK_GLFW_TARBALL,
+# VASK_RAYLIB_TARBALL or VASK_GIFLIB_TARBALL names.
+source_tarball() {
+    case $1 in
+        glfw) echo "${VASK_GLFW_TARBALL:-$DOWNLOADS_DIR/$GLFW_ORIG}" ;;
+        raylib) echo "${VASK_RAYLIB_TARBALL:-$DOWNLOADS_DIR/$RAYLIB_ORIG}" ;;
+        giflib) echo "${VASK_GIFLIB_TARBALL:-$DOWNLOADS_DIR/$GIFLIB_ORIG}" ;;
+        *) die "no source tarball is pinned for $1" ;;
+    esac
+}
+
+# Unpacks the pinned source tarball of NAME into DIR, after checking its sum,
+# and sets `source_dir` to the folder it holds.
 unpack_source() {
     local name=$1 dir=$2 tarball sum
-    if [ "$name" = glfw ]; then
-        tarball=${VASK_GLFW_TARBALL:-$DOWNLOADS_DIR/$GLFW_ORIG} sum=$GLFW_SHA256
-    else
-        tarball=${VASK_RAYLIB_TARBALL:-$DOWNLOADS_DIR/$RAYLIB_ORIG} sum=$RAYLIB_SHA256
-    fi
+    tarball=$(source_tarball "$name")
+    case $name in
+        glfw) sum=$GLFW_SHA256 ;;
+        raylib) sum=$RAYLIB_SHA256 ;;
+        giflib) sum=$GIFLIB_SHA256 ;;
+    esac
     [ -f "$tarball" ] || download_sources
     [ -f "$tarball" ] || die "$name source tarball not found: $tarball"
     check_sha256 "$tarball" "$sum"

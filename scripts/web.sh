@@ -9,6 +9,10 @@ WEB_ZIP=vask-game-web.zip
 WEB_NODE_DIR="$ROOT/build/web-node" # the browser tests' npm packages
 # The files of the shipped page, in the zip's member order.
 WEB_FILES=(index.html vask-game.js vask-game.wasm)
+# The licences of the code in the page (see packaging/licence-texts), the
+# game's own first: what scripts/check-release finds in the module. They go
+# into the zip's licenses/ folder.
+WEB_LICENCES=(vask-game raylib stb emscripten)
 WEB_PACKAGES=(emscripten nodejs chromium cmake make zip)
 
 # Optimised links of Debian's emcc run JavaScript tools that need its acorn module.
@@ -22,10 +26,17 @@ ensure_web_packages() {
     command -v npm >/dev/null 2>&1 || ensure_packages npm
 }
 
+# raylib's audio module is off, as on the desktop; its own capture stays as it
+# is, since the page leaves the capture keys to raylib. The flags are stamped
+# into the prefix, so a prefix built otherwise is rebuilt.
+WEB_RAYLIB_C_FLAGS="-include $ROOT/platform/web/glfw_compat.h $RAYLIB_AUDIO_FLAGS"
+WEB_RAYLIB_OPTIONS="raylib 6.0 C flags: $RAYLIB_AUDIO_FLAGS"
+
 # Builds raylib 6.0 for the web from the same pinned tarball as the desktop build,
 # into $WEB_PREFIX, in a temporary folder that is moved into place on success.
 ensure_web_raylib() {
-    [ -f "$WEB_PREFIX/lib/cmake/raylib/raylib-config.cmake" ] && return 0
+    [ -f "$WEB_PREFIX/lib/cmake/raylib/raylib-config.cmake" ] &&
+        [ "$(cat "$WEB_PREFIX/vask-build-options" 2>/dev/null)" = "$WEB_RAYLIB_OPTIONS" ] && return 0
     mkdir -p "$DEPS_DIR"
     # Work folders of a run that was interrupted.
     rm -rf "$DEPS_DIR"/web-build.*
@@ -40,7 +51,7 @@ ensure_web_raylib() {
     if ! {
         emcmake cmake -S "$raylib_src" -B "$work/raylib-build" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_INSTALL_PREFIX="$work/prefix" -DPLATFORM=Web -DBUILD_EXAMPLES=OFF \
-            -DCMAKE_C_FLAGS="-include $ROOT/platform/web/glfw_compat.h" &&
+            -DCMAKE_C_FLAGS="$WEB_RAYLIB_C_FLAGS" &&
             cmake --build "$work/raylib-build" -j "$(jobs_count)" &&
             cmake --install "$work/raylib-build"
     } >"$log" 2>&1; then
@@ -48,6 +59,7 @@ ensure_web_raylib() {
         rm -rf "$work"
         die "building raylib for the web failed; see .deps/web-build.log"
     fi
+    echo "$WEB_RAYLIB_OPTIONS" >"$work/prefix/vask-build-options"
     rm -rf "$WEB_PREFIX"
     mv "$work/prefix" "$WEB_PREFIX"
     rm -rf "$work"
@@ -60,13 +72,20 @@ write_web_zip() {
     local from=$1 to=$2 stage
     stage=$(mktemp -d)
     local epoch=${SOURCE_DATE_EPOCH:-946684800} file # 2000-01-01 00:00 UTC when unset
+    local members=("${WEB_FILES[@]}")
     for file in "${WEB_FILES[@]}"; do
         cp "$from/$file" "$stage/$file"
+    done
+    "$ROOT/packaging/licence-texts" folder "$stage/licenses" "${WEB_LICENCES[@]}" ||
+        { rm -rf "$stage"; die "could not gather the licence texts"; }
+    for file in "${WEB_LICENCES[@]}"; do members+=("licenses/$file.txt"); done
+    for file in "${members[@]}"; do
         chmod 644 "$stage/$file"
         touch -d "@$epoch" "$stage/$file"
     done
+    touch -d "@$epoch" "$stage/licenses"
     rm -f "$to"
-    (cd "$stage" && TZ=UTC zip -X -D -q -9 "$to" "${WEB_FILES[@]}") || { rm -rf "$stage"; die "writing $to failed"; }
+    (cd "$stage" && TZ=UTC zip -X -D -q -9 "$to" "${members[@]}") || { rm -rf "$stage"; die "writing $to failed"; }
     rm -rf "$stage"
 }
 

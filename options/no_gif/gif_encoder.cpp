@@ -1,4 +1,5 @@
-// The GIF encoder of builds without giflib: recording is refused.
+// The GIF encoder of builds without the game's capture keys (the web page,
+// VASK_CAPTURE=off): nothing starts a recording there, and these only refuse.
 #include "game/gif_encoder.h"
 
 namespace game {

@@ -13,85 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <raylib.h>
-
-#include "tests/window/game_fixture.h"
+#include "tests/window/recording.h"
 
 namespace game::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The indicator's circle and words: red shades, drawn near the bottom-left corner.
-constexpr int INDICATOR_RIGHT = 200;     // pixels
-constexpr int INDICATOR_TOP_OFFSET = 45; // pixels above the bottom edge
-
-bool is_indicator_red(Rgb c)
-{
-    return c.r >= 150 && c.g < 80 && c.b < 100;
-}
-
-bool shows_indicator(const Screenshot& shot)
-{
-    return !all_pixels(shot, {0, shot.height - INDICATOR_TOP_OFFSET, INDICATOR_RIGHT, shot.height},
-                       [](Rgb c) { return !is_indicator_red(c); });
-}
-
-// A PNG read back with raylib's loader.
-Screenshot read_image(const fs::path& path)
-{
-    Image image = LoadImage(path.c_str());
-    Screenshot shot;
-    if (image.data == nullptr) return shot;
-    ImageFormat(&image, PIXELFORMAT_UNCOMPRESSED_R8G8B8);
-    shot.width = image.width;
-    shot.height = image.height;
-    const auto* bytes = static_cast<const std::uint8_t*>(image.data);
-    for (int i = 0; i < image.width * image.height; i++) {
-        shot.pixels.push_back({bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]});
-    }
-    UnloadImage(image);
-    return shot;
-}
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A GIF as Pillow decodes it: Pillow's GIF reader is its own code, not giflib's.
-struct DecodedGif {
-    bool decoded = false;
-    std::string output; // the decoder's messages
-    int width = 0, height = 0;
-    std::vector<int> delays_ms;
-    std::vector<Screenshot> frames;
-};
-
-DecodedGif decode_gif(const fs::path& gif)
-{
-    DecodedGif result;
-    TempDir frames;
-    const std::string command = "/usr/bin/python3 " VASK_SOURCE_DIR "/tests/window/decode_gif.py '" + gif.string() +
-                                "' '" + frames.path + "' 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        result.output += line;
-        int index = 0, delay = 0;
-        if (std::sscanf(line, "size %d %d", &result.width, &result.height) == 2) continue;
-        if (std::sscanf(line, "frame %d %d", &index, &delay) == 2) result.delays_ms.push_back(delay);
-    }
-    result.decoded = pclose(pipe) == 0;
-    for (std::size_t i = 0; i < result.delays_ms.size(); i++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame%04zu.png", i);
-        result.frames.push_back(read_image(fs::path(frames.path) / name));
-    }
-    return result;
-}
 
 int count_of(const std::string& text, const std::string& part)
 {
@@ -107,7 +34,7 @@ struct PlayFolder {
     TempDir dir;
 };
 
-class CaptureTest : public GameWindowTest {};
+class CaptureTest : public CaptureWindowTest {};
 
 TEST_F(CaptureTest, F12SavesTheFrameUnderTheNextFreeNumber)
 {
@@ -140,50 +67,7 @@ TEST_F(CaptureTest, ARecordingOfTwoSecondsWithAStep)
     PlayFolder folder;
     auto game = start_game_with_free_run(1, 0, 2, folder.dir.path);
     ASSERT_TRUE(game);
-
-    const auto started = Clock::now();
-    press_together(*game, {"Control_L", "F12"});
-    Screenshot on_screen;
-    EXPECT_TRUE(game->wait_for_frame(shows_indicator, on_screen, milliseconds(2000)))
-        << "no indicator on screen while recording";
-    remember(on_screen, "indicator");
-
-    std::this_thread::sleep_until(started + milliseconds(700));
-    ASSERT_TRUE(tap_and_step(*game, "d", 1, 0, shot).stepped);
-    std::this_thread::sleep_until(started + milliseconds(2000));
-    const auto stopped = Clock::now();
-    press_together(*game, {"Control_L", "F12"});
-    ASSERT_TRUE(wait_for_output(*game, "GIF recording saved")) << game->output();
-    EXPECT_NE(game->output().find("[screenrec000.gif] GIF recording saved successfully"), std::string::npos)
-        << game->output();
-    const double recorded = std::chrono::duration<double>(stopped - started).count();
-
-    const DecodedGif gif = decode_gif(folder.file("screenrec000.gif"));
-    ASSERT_TRUE(gif.decoded) << gif.output;
-    EXPECT_EQ(gif.width, GAME_WIDTH);
-    EXPECT_EQ(gif.height, GAME_HEIGHT);
-
-    // One frame in ten at up to 60 frames a second: about 12 in 2 s, and fewer
-    // on a loaded machine that makes fewer frames.
-    const int most = 1 + static_cast<int>(recorded * 60.0 / 10.0);
-    EXPECT_GE(gif.frames.size(), 7u) << gif.output;
-    EXPECT_LE(static_cast<int>(gif.frames.size()), most) << gif.output;
-
-    int total_ms = 0;
-    for (int delay : gif.delays_ms) total_ms += delay;
-    std::printf("%zu frames, delays adding up to %.2f s, over %.2f s recorded\n", gif.frames.size(), total_ms / 1000.0,
-                recorded);
-    EXPECT_NEAR(total_ms / 1000.0, recorded, recorded * 0.2) << gif.output;
-
-    ASSERT_FALSE(gif.frames.empty());
-    for (std::size_t i = 0; i < gif.frames.size(); i++) {
-        ASSERT_EQ(gif.frames[i].width, GAME_WIDTH) << "frame " << i;
-        EXPECT_FALSE(shows_indicator(gif.frames[i])) << "the indicator is in frame " << i;
-        EXPECT_TRUE(shows_player_centred(gif.frames[i])) << "frame " << i;
-    }
-    remember(gif.frames.front(), "first-frame");
-    remember(gif.frames.back(), "last-frame");
-    EXPECT_EQ(player_shift(tree_map(gif.frames.front()), tree_map(gif.frames.back()), 1, 0, 2), 1);
+    record_two_seconds_with_a_step(*game, folder.dir.path, "screenrec000.gif");
     quit(*game);
 }
 
@@ -192,18 +76,7 @@ TEST_F(CaptureTest, EscapeWhileRecordingSavesTheRecording)
     PlayFolder folder;
     auto game = start_game(folder.dir.path);
     ASSERT_TRUE(game);
-    press_together(*game, {"Control_L", "F12"});
-    ASSERT_TRUE(game->wait_for_frame(shows_indicator, shot, milliseconds(2000)));
-    std::this_thread::sleep_for(milliseconds(500));
-    quit(*game);
-
-    const std::string bytes = read_file(folder.file("screenrec000.gif"));
-    ASSERT_FALSE(bytes.empty()) << game->output();
-    EXPECT_EQ(bytes.back(), '\x3b') << "the GIF has no trailer";
-    const DecodedGif gif = decode_gif(folder.file("screenrec000.gif"));
-    ASSERT_TRUE(gif.decoded) << gif.output;
-    EXPECT_GE(gif.frames.size(), 1u);
-    for (const Screenshot& frame : gif.frames) EXPECT_TRUE(shows_player_centred(frame));
+    quit_while_recording(*game, folder.file("screenrec000.gif"));
 }
 
 TEST_F(CaptureTest, AFailedWriteIsWarnedAboutAndLeavesItsNumberToTheNextCapture)

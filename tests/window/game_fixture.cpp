@@ -138,9 +138,15 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_launch_until(const Launch& 
 std::unique_ptr<WindowProcess> GameWindowTest::start_game_with_free_run(int step_x, int step_y, int cells,
                                                                         const std::string& working_dir)
 {
+    return start_launch_with_free_run(Launch{VASK_GAME_BINARY, {}, working_dir, true}, step_x, step_y, cells);
+}
+
+std::unique_ptr<WindowProcess> GameWindowTest::start_launch_with_free_run(const Launch& launch, int step_x, int step_y,
+                                                                          int cells)
+{
     constexpr int ATTEMPTS = 40; // a run of 13 free cells comes in about half the layouts
     for (int attempt = 0; attempt < ATTEMPTS; attempt++) {
-        auto game = start_game(working_dir);
+        auto game = start_launch_until(launch, shows_first_frame);
         if (!game) return nullptr;
         const CellMap map = tree_map(shot);
         bool free = true;

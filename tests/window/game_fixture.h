@@ -37,6 +37,8 @@ protected:
     // (`step_x`, `step_y`); started anew, a bounded number of times, until one does.
     std::unique_ptr<WindowProcess> start_game_with_free_run(int step_x, int step_y, int cells,
                                                             const std::string& working_dir = VASK_SOURCE_DIR);
+    // The same for another program with the game's window, such as the game under Wine.
+    std::unique_ptr<WindowProcess> start_launch_with_free_run(const Launch& launch, int step_x, int step_y, int cells);
 
     // Sends Escape and expects the game to end with status 0.
     void quit(WindowProcess& game);

@@ -10,11 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
-#include "tests/window/game_fixture.h"
+#include "tests/window/recording.h"
 
 namespace game::testing {
 namespace {
@@ -25,7 +24,20 @@ constexpr const char* NO_WINDOW_MESSAGE = "Could not open a window; the game nee
 
 // The zip's members, in the order they are stored.
 const std::vector<std::string> ZIP_MEMBERS = {
-    "vask-game.exe", "assets/tiles.png", "README.txt", "licenses/raylib.txt", "licenses/GLFW.txt",
+    "vask-game.exe",
+    "assets/tiles.png",
+    "README.txt",
+    "licenses/vask-game.txt",
+    "licenses/raylib.txt",
+    "licenses/GLFW.txt",
+    "licenses/stb.txt",
+    "licenses/sdefl-sinfl.txt",
+    "licenses/qoi.txt",
+    "licenses/glad.txt",
+    "licenses/giflib.txt",
+    "licenses/winpthreads.txt",
+    "licenses/mingw-w64-runtime.txt",
+    "licenses/gcc-runtime.txt",
 };
 
 // DLLs that every Windows has; the .exe may import nothing else.
@@ -66,7 +78,7 @@ std::string wine_command()
     return environment("WINE").empty() ? "/usr/bin/wine" : environment("WINE");
 }
 
-class WineTest : public GameWindowTest {
+class WineTest : public CaptureWindowTest {
 protected:
     // The zip unpacked once for all tests, as a player unpacks it.
     static void SetUpTestSuite()
@@ -110,6 +122,13 @@ protected:
         return game;
     }
     std::unique_ptr<WindowProcess> start_wine_game() { return start_wine_game(game_dir(), shows_first_frame); }
+
+    // A folder to play in, with the zip's tile sheet, as a player's copy of the game.
+    static fs::path play_folder(const TempDir& folder)
+    {
+        fs::copy(fs::path(game_dir()) / "assets", fs::path(folder.path) / "assets", fs::copy_options::recursive);
+        return folder.path;
+    }
 
 private:
     static inline TempDir* unpacked_ = nullptr;
@@ -279,28 +298,40 @@ std::pair<int, int> png_size(const fs::path& file)
     return {big_endian(16), big_endian(20)};
 }
 
-TEST_F(WineTest, F12SavesAScreenshotUnderTheNextFreeNumberAndRecordingSaysItIsMissing)
+// Screenshots and recordings beside files of an earlier run: each takes the
+// next free number and leaves the older files alone.
+TEST_F(WineTest, F12AndARecordingOfTwoSecondsTakeTheNextFreeNumbers)
 {
     TempDir folder;
-    fs::copy(fs::path(game_dir()) / "assets", fs::path(folder.path) / "assets", fs::copy_options::recursive);
-    std::ofstream(fs::path(folder.path) / "screenshot000.png") << "an earlier run's";
-    auto game = start_wine_game(folder.path, shows_first_frame);
+    const fs::path play = play_folder(folder);
+    std::ofstream(play / "screenshot000.png") << "an earlier run's";
+    std::ofstream(play / "screenrec000.gif") << "an earlier run's";
+    auto game = start_launch_with_free_run(wine_launch(play), 1, 0, 2);
     ASSERT_TRUE(game);
+    ASSERT_TRUE(game->wait_until_settled(milliseconds(300))) << "the window kept moving";
 
     press_together(*game, {"F12"});
     ASSERT_TRUE(wait_for_output(*game, "Screenshot saved")) << game->output();
     EXPECT_NE(game->output().find("INFO: SYSTEM: [screenshot001.png] Screenshot saved successfully"), std::string::npos)
         << game->output();
-    EXPECT_EQ(png_size(fs::path(folder.path) / "screenshot001.png"), std::make_pair(GAME_WIDTH, GAME_HEIGHT));
-    std::ifstream earlier(fs::path(folder.path) / "screenshot000.png");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier run's");
+    EXPECT_EQ(png_size(play / "screenshot001.png"), std::make_pair(GAME_WIDTH, GAME_HEIGHT));
 
-    // This build has no GIF recording, and says so.
-    press_together(*game, {"Control_L", "F12"});
-    EXPECT_TRUE(wait_for_output(*game, "recording is not available in this build")) << game->output();
+    record_two_seconds_with_a_step(*game, play, "screenrec001.gif");
+    for (const char* earlier : {"screenshot000.png", "screenrec000.gif"}) {
+        EXPECT_TRUE(read_file(play / earlier) == "an earlier run's") << earlier << " was written over";
+    }
     const auto status = quit_with_escape(*game);
     ASSERT_TRUE(status.has_value()) << "the game did not exit";
     EXPECT_EQ(*status, 0) << game->output();
+}
+
+TEST_F(WineTest, EscapeWhileRecordingSavesTheRecording)
+{
+    TempDir folder;
+    const fs::path play = play_folder(folder);
+    auto game = start_wine_game(play, shows_first_frame);
+    ASSERT_TRUE(game);
+    quit_while_recording(*game, play / "screenrec000.gif");
 }
 
 TEST_F(WineTest, WithoutOpenGl33ShowsTheMessageInABoxAndExitsWithOne)

@@ -1,0 +1,49 @@
+// Checks of the game's GIF recordings, shared by the Linux capture tests and
+// the Windows game's tests under Wine: the recording read back by Pillow's own
+// GIF reader (its code shares nothing with giflib, which the game encodes
+// with), frame by frame.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/window/game_fixture.h"
+
+namespace game::testing {
+
+// The recording indicator's red somewhere near the bottom-left corner.
+bool shows_indicator(const Screenshot& shot);
+
+// A PNG read back with raylib's loader; empty when it cannot be read.
+Screenshot read_image(const std::filesystem::path& path);
+
+std::string read_file(const std::filesystem::path& path);
+
+// A GIF as Pillow decodes it.
+struct DecodedGif {
+    bool decoded = false;
+    std::string output; // the decoder's messages
+    int width = 0, height = 0;
+    std::vector<int> delays_ms;
+    std::vector<Screenshot> frames;
+};
+
+DecodedGif decode_gif(const std::filesystem::path& gif);
+
+class CaptureWindowTest : public GameWindowTest {
+protected:
+    // Records about 2 s with one step right at 0.7 s (the cell right of the
+    // player must be free), stops, and checks the file the game names in its
+    // log as `name` in `folder`: its size, a frame count of one frame in ten,
+    // delays that add up to the time recorded, the world shifted by the step,
+    // the player in the middle of every frame and no indicator in any.
+    void record_two_seconds_with_a_step(WindowProcess& game, const std::filesystem::path& folder,
+                                        const std::string& name);
+
+    // Starts a recording, quits with Escape half a second later and checks that
+    // `gif` is a whole GIF of the game's frames.
+    void quit_while_recording(WindowProcess& game, const std::filesystem::path& gif);
+};
+
+} // namespace game::testing
