@@ -242,13 +242,14 @@ ensure_raylib() {
     build_raylib
 }
 
-# Configures (once) and builds the project with the CMake preset NAME, in
-# build/NAME, with extra CMake options if given.
+# Configures (once, and again when the presets change, so that a changed
+# preset setting reaches a build folder made before) and builds the project
+# with the CMake preset NAME, in build/NAME, with extra CMake options if given.
 build_project() {
     local name=$1
     shift
     local dir="$ROOT/build/$name"
-    if [ ! -f "$dir/CMakeCache.txt" ]; then
+    if [ ! -f "$dir/CMakeCache.txt" ] || [ "$ROOT/CMakePresets.json" -nt "$dir/CMakeCache.txt" ]; then
         mkdir -p "$ROOT/build"
         (cd "$ROOT" && cmake --preset "$name" -DCMAKE_RULE_MESSAGES=OFF "$@") >"$ROOT/build/$name.configure.log" 2>&1 ||
             { cat "$ROOT/build/$name.configure.log" >&2; die "configuring the build failed"; }
