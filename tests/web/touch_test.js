@@ -10,7 +10,7 @@
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const path = require("path");
-const { after, before, describe, it } = require("node:test");
+const { after, afterEach, before, describe, it } = require("node:test");
 const { PNG } = require("pngjs");
 const puppeteer = require("puppeteer-core");
 
@@ -46,6 +46,7 @@ let browser;
 let page;
 let cdp;
 let gameUrl;
+const fingers = new Map(); // the points down, by id, in CSS pixels
 
 // The flags of the project's other browser tests: SwiftShader draws WebGL, and
 // chromium keeps away from its own services.
@@ -155,14 +156,11 @@ async function waitForFrame(condition, timeoutMs = FRAME_TIMEOUT_MS) {
   }
 }
 
-// The frame once it has stopped changing.
-async function settledFrame() {
-  let last = null;
-  const { shot } = await waitForFrame((s) => {
-    const settled = last !== null && s.pixels.equals(last.pixels);
-    last = s;
-    return settled;
-  });
+// The frame a little after a finger lifted: a step of the frame that read the
+// finger still down may come, none after it.
+async function frameAfterLift() {
+  await sleep(250);
+  const { shot } = await waitForFrame(() => true);
   return shot;
 }
 
@@ -200,6 +198,17 @@ async function touch(type, points) {
     id: p.id || 0,
   }));
   await cdp.send("Input.dispatchTouchEvent", { type, touchPoints });
+  if (type === "touchStart") touchPoints.forEach((p) => fingers.set(p.id, p));
+  if (type === "touchEnd") touchPoints.forEach((p) => fingers.delete(p.id));
+  if (type === "touchCancel") fingers.clear();
+}
+
+// Lifts the fingers that a failed case left down, so that they do not walk the next one.
+async function liftFingers() {
+  if (fingers.size === 0) return;
+  const touchPoints = [...fingers.values()];
+  fingers.clear();
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints });
 }
 
 // Watches for `ms` that the world stays where `map` shows it; returns the last frame.
@@ -261,6 +270,7 @@ after(async () => {
 });
 
 describe("the page on a phone", { timeout: TEST_TIMEOUT_MS }, () => {
+  afterEach(liftFingers);
   for (const phone of [PORTRAIT, LANDSCAPE]) {
     it(`shows the whole frame, counter and status line included, unzoomed in ${phone.name}`, async () => {
       await holdPhone(phone);
@@ -400,22 +410,24 @@ describe("the page on a phone", { timeout: TEST_TIMEOUT_MS }, () => {
 
 describe("touch stepping on a phone", { timeout: TEST_TIMEOUT_MS }, () => {
   before(() => holdPhone(LANDSCAPE));
+  afterEach(liftFingers);
 
   it("walks right at the held-key pace while a finger is held right of the player, and stops when it lifts", async () => {
-    const start = screen.treeMap(await startGameWithFreeCells(row(1, 13)));
+    // The way is free well beyond where the walk ends, so that a walk that goes on shows.
+    const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
     const pressed = Date.now();
     await touch("touchStart", [RIGHT]);
     await sleep(1500 - (Date.now() - pressed));
     await touch("touchEnd", [RIGHT]);
     const held = (Date.now() - pressed) / 1000;
-    const shot = await settledFrame();
-    const steps = screen.playerShift(start, screen.treeMap(shot), 1, 0, 13);
+    const shot = await frameAfterLift();
+    const steps = screen.playerShift(start, screen.treeMap(shot), 1, 0, 18);
     assert.notEqual(steps, null, `the world did not move right by whole cells: ${keep(shot, "hold")}`);
     // As the held key: one step at once, then at most one per 9 frames at 60
     // frames a second; a loaded machine makes fewer frames.
     const most = 1 + Math.floor((held * 60) / 9);
     assert.ok(steps >= 5 && steps <= most, `${steps} steps in ${held} s`);
-    await expectStill(screen.treeMap(shot), 600, "lifted");
+    await expectStill(screen.treeMap(shot), 800, "lifted");
   });
 
   it("turns upward when the held finger slides above the player", async () => {
@@ -437,12 +449,12 @@ describe("touch stepping on a phone", { timeout: TEST_TIMEOUT_MS }, () => {
   });
 
   it("stops when the touch is cancelled", async () => {
-    const start = screen.treeMap(await startGameWithFreeCells(row(1, 13)));
+    const start = screen.treeMap(await startGameWithFreeCells(row(1, 12)));
     await touch("touchStart", [RIGHT]);
-    const walking = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 13) >= 1);
+    const walking = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 12) >= 1);
     await touch("touchCancel", []);
     assert.ok(walking.ok, `no walk right: ${keep(walking.shot, "cancel")}`);
-    const shot = await settledFrame();
+    const shot = await frameAfterLift();
     await expectStill(screen.treeMap(shot), 800, "cancelled");
   });
 
