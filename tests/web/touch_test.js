@@ -1,7 +1,9 @@
 // The web build on a phone: the page fits the screen held either way, a finger
 // steps the player as a held key does, the page itself never pans or zooms, and
 // the full-screen button. Debian's headless chromium with a phone's screen and
-// touch input emulated over the DevTools protocol, driven by puppeteer-core.
+// touch input emulated over the DevTools protocol, driven by puppeteer-core;
+// the stepping also in Debian's Firefox ESR over WebDriver BiDi, which draws
+// WebGL only with an X display (VASK_FIREFOX_DISPLAY, VASK_FIREFOX_XAUTHORITY).
 //
 // node --test touch_test.js, with VASK_WEB_DIR (the built page) set;
 // scripts/web-test does that.
@@ -20,6 +22,9 @@ const screen = require("./screen");
 const WEB_DIR = process.env.VASK_WEB_DIR;
 const FAILURE_DIR = process.env.VASK_WEB_FAILURE_DIR || path.join(require("os").tmpdir(), "vask-web-failures");
 const CHROMIUM = process.env.VASK_CHROMIUM || "/usr/bin/chromium";
+const FIREFOX = process.env.VASK_FIREFOX || "/usr/bin/firefox-esr";
+const FIREFOX_DISPLAY = process.env.VASK_FIREFOX_DISPLAY || "";
+const FIREFOX_XAUTHORITY = process.env.VASK_FIREFOX_XAUTHORITY || "";
 
 const CANVAS_WIDTH = 1280; // canvas pixels
 const CANVAS_HEIGHT = 720; // canvas pixels
@@ -46,6 +51,9 @@ let browser;
 let page;
 let cdp;
 let gameUrl;
+// The page that the stepping cases drive: chromium's, with its DevTools session,
+// or Firefox's, whose touches go through puppeteer's touchscreen (one finger).
+let driven = null; // { page, cdp, touches }
 const fingers = new Map(); // the points down, by id, in CSS pixels
 
 // The flags of the project's other browser tests: SwiftShader draws WebGL, and
@@ -114,7 +122,7 @@ async function holdPhone(phone) {
 
 // The canvas's box on the page (CSS pixels), or null while it is hidden.
 function canvasBox() {
-  return page.evaluate(() => {
+  return driven.page.evaluate(() => {
     const canvas = document.getElementById("canvas");
     if (!canvas || canvas.hidden) return null;
     const r = canvas.getBoundingClientRect();
@@ -128,10 +136,10 @@ function canvasBox() {
 async function capture() {
   const box = await canvasBox();
   if (!box) return null;
-  const { data } = await cdp.send("Page.captureScreenshot", {
-    format: "png",
-    clip: { x: box.x, y: box.y, width: box.width, height: box.height, scale: 1 },
-  });
+  const clip = { x: box.x, y: box.y, width: box.width, height: box.height };
+  const data = driven.cdp
+    ? (await driven.cdp.send("Page.captureScreenshot", { format: "png", clip: { ...clip, scale: 1 } })).data
+    : await driven.page.screenshot({ clip, encoding: "base64" });
   const device = decode(data);
   const pixels = Buffer.alloc(CANVAS_WIDTH * CANVAS_HEIGHT * 3);
   for (let y = 0; y < CANVAS_HEIGHT; y++) {
@@ -165,7 +173,7 @@ async function frameAfterLift() {
 }
 
 async function startGame() {
-  await page.goto(gameUrl);
+  await driven.page.goto(gameUrl);
   const { shot, ok } = await waitForFrame(
     (s) => screen.showsPlayerCentred(s) && screen.showsFpsCounter(s),
     START_TIMEOUT_MS,
@@ -197,7 +205,15 @@ async function touch(type, points) {
     y: box.y + (p.y * box.height) / CANVAS_HEIGHT,
     id: p.id || 0,
   }));
-  await cdp.send("Input.dispatchTouchEvent", { type, touchPoints });
+  if (driven.cdp) {
+    await driven.cdp.send("Input.dispatchTouchEvent", { type, touchPoints });
+  } else {
+    const [p] = touchPoints;
+    assert.ok(touchPoints.length <= 1 && type !== "touchCancel", `${type} of ${touchPoints.length} points in Firefox`);
+    if (type === "touchStart") await driven.page.touchscreen.touchStart(p.x, p.y);
+    if (type === "touchMove") await driven.page.touchscreen.touchMove(p.x, p.y);
+    if (type === "touchEnd") await driven.page.touchscreen.touchEnd();
+  }
   if (type === "touchStart") touchPoints.forEach((p) => fingers.set(p.id, p));
   if (type === "touchEnd") touchPoints.forEach((p) => fingers.delete(p.id));
   if (type === "touchCancel") fingers.clear();
@@ -208,7 +224,8 @@ async function liftFingers() {
   if (fingers.size === 0) return;
   const touchPoints = [...fingers.values()];
   fingers.clear();
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints });
+  if (driven.cdp) await driven.cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints });
+  else await driven.page.touchscreen.touchEnd().catch(() => {});
 }
 
 // Watches for `ms` that the world stays where `map` shows it; returns the last frame.
@@ -262,6 +279,7 @@ before(async () => {
   });
   page = await browser.newPage();
   cdp = await page.createCDPSession();
+  driven = { page, cdp };
 });
 
 after(async () => {
@@ -408,88 +426,131 @@ describe("the page on a phone", { timeout: TEST_TIMEOUT_MS }, () => {
   });
 });
 
-describe("touch stepping on a phone", { timeout: TEST_TIMEOUT_MS }, () => {
-  before(() => holdPhone(LANDSCAPE));
-  afterEach(liftFingers);
+// The stepping cases in one browser: `open` makes `driven` a page with the
+// phone held sideways, `close` gives chromium's page back.
+function steppingCases(browserName, { skip, open, close, cancel }) {
+  describe(`touch stepping on a phone in ${browserName}`, { timeout: TEST_TIMEOUT_MS, skip }, () => {
+    before(open);
+    after(close);
+    afterEach(liftFingers);
 
-  it("walks right at the held-key pace while a finger is held right of the player, and stops when it lifts", async () => {
-    // The way is free well beyond where the walk ends, so that a walk that goes on shows.
-    const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
-    const pressed = Date.now();
-    await touch("touchStart", [RIGHT]);
-    await sleep(1500 - (Date.now() - pressed));
-    await touch("touchEnd", [RIGHT]);
-    const held = (Date.now() - pressed) / 1000;
-    const shot = await frameAfterLift();
-    const steps = screen.playerShift(start, screen.treeMap(shot), 1, 0, 18);
-    assert.notEqual(steps, null, `the world did not move right by whole cells: ${keep(shot, "hold")}`);
-    // As the held key: one step at once, then at most one per 9 frames at 60
-    // frames a second; a loaded machine makes fewer frames.
-    const most = 1 + Math.floor((held * 60) / 9);
-    assert.ok(steps >= 5 && steps <= most, `${steps} steps in ${held} s`);
-    await expectStill(screen.treeMap(shot), 800, "lifted");
-  });
-
-  it("turns upward when the held finger slides above the player", async () => {
-    // Free cells right of the player and above where the slide can find it.
-    const free = row(1, 5).concat([2, 3, 4].flatMap((dx) => [[dx, -1], [dx, -2]]));
-    const start = screen.treeMap(await startGameWithFreeCells(free));
-    await touch("touchStart", [RIGHT]);
-    const walked = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 5) >= 2);
-    await touch("touchMove", [ABOVE]);
-    const turned = await waitForFrame((s) => {
-      const moved = rightThenUp(start, screen.treeMap(s), 5, 3);
-      return moved !== null && moved.up >= 2;
+    it("walks right at the held-key pace while a finger is held right of the player, and stops when it lifts", async () => {
+      // The way is free well beyond where the walk ends, so that a walk that goes on shows.
+      const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
+      const pressed = Date.now();
+      await touch("touchStart", [RIGHT]);
+      await sleep(1500 - (Date.now() - pressed));
+      await touch("touchEnd", [RIGHT]);
+      const held = (Date.now() - pressed) / 1000;
+      const shot = await frameAfterLift();
+      const steps = screen.playerShift(start, screen.treeMap(shot), 1, 0, 18);
+      assert.notEqual(steps, null, `the world did not move right by whole cells: ${keep(shot, "hold")}`);
+      // As the held key: one step at once, then at most one per 9 frames at 60
+      // frames a second; a loaded machine makes fewer frames.
+      const most = 1 + Math.floor((held * 60) / 9);
+      assert.ok(steps >= 5 && steps <= most, `${steps} steps in ${held} s`);
+      await expectStill(screen.treeMap(shot), 800, "lifted");
     });
-    await touch("touchEnd", [ABOVE]);
-    assert.ok(walked.ok, `no walk right: ${keep(walked.shot, "slide-right")}`);
-    assert.ok(turned.ok, `no turn upward: ${keep(turned.shot, "slide-up")}`);
-    const moved = rightThenUp(start, screen.treeMap(turned.shot), 5, 3);
-    assert.ok(moved.right >= 2 && moved.right <= 4, `${moved.right} steps right before the turn`);
-  });
 
-  it("stops when the touch is cancelled", async () => {
-    const start = screen.treeMap(await startGameWithFreeCells(row(1, 12)));
-    await touch("touchStart", [RIGHT]);
-    const walking = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 12) >= 1);
-    await touch("touchCancel", []);
-    assert.ok(walking.ok, `no walk right: ${keep(walking.shot, "cancel")}`);
-    const shot = await frameAfterLift();
-    await expectStill(screen.treeMap(shot), 800, "cancelled");
-  });
+    it("turns upward when the held finger slides above the player", async () => {
+      // Free cells right of the player and above where the slide can find it.
+      const free = row(1, 5).concat([2, 3, 4].flatMap((dx) => [[dx, -1], [dx, -2]]));
+      const start = screen.treeMap(await startGameWithFreeCells(free));
+      await touch("touchStart", [RIGHT]);
+      const walked = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 5) >= 2);
+      await touch("touchMove", [ABOVE]);
+      const turned = await waitForFrame((s) => {
+        const moved = rightThenUp(start, screen.treeMap(s), 5, 3);
+        return moved !== null && moved.up >= 2;
+      });
+      await touch("touchEnd", [ABOVE]);
+      assert.ok(walked.ok, `no walk right: ${keep(walked.shot, "slide-right")}`);
+      assert.ok(turned.ok, `no turn upward: ${keep(turned.shot, "slide-up")}`);
+      const moved = rightThenUp(start, screen.treeMap(turned.shot), 5, 3);
+      assert.ok(moved.right >= 2 && moved.right <= 4, `${moved.right} steps right before the turn`);
+    });
 
-  it("moves nothing for a finger held inside the player's cell", async () => {
-    for (const point of [IN_CELL, CENTRE]) {
-      const start = screen.treeMap(await startGameWithFreeCells(row(1, 4).concat([[0, -1], [-1, 0], [0, 1]])));
-      await touch("touchStart", [point]);
-      await expectStill(start, 800, "in-cell");
-      await touch("touchEnd", [point]);
-    }
-  });
+    it("stops when the touch is cancelled", { skip: cancel }, async () => {
+      const start = screen.treeMap(await startGameWithFreeCells(row(1, 12)));
+      await touch("touchStart", [RIGHT]);
+      const walking = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 12) >= 1);
+      await touch("touchCancel", []);
+      assert.ok(walking.ok, `no walk right: ${keep(walking.shot, "cancel")}`);
+      const shot = await frameAfterLift();
+      await expectStill(screen.treeMap(shot), 800, "cancelled");
+    });
 
-  it("is stopped by a tree as a held key is", async () => {
-    let treeAt = 0;
-    let start;
-    for (let attempt = 0; attempt < 20 && treeAt === 0; attempt++) {
-      start = screen.treeMap(await startGame());
-      for (let dx = 1; dx <= 12 && dx <= start.maxDx && treeAt === 0; dx++) if (start.at(dx, 0) === 1) treeAt = dx;
-    }
-    assert.ok(treeAt > 0, "no tree in the player's row in 20 loads");
-    await touch("touchStart", [RIGHT]);
-    const arrived = await waitForFrame(
-      (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, treeAt) === treeAt - 1,
-      1000 + 300 * treeAt,
-    );
-    let shot = arrived.shot;
-    const deadline = Date.now() + 600;
-    while (arrived.ok && Date.now() < deadline) {
-      ({ shot } = await waitForFrame(() => true));
-      assert.equal(screen.playerShift(start, screen.treeMap(shot), 1, 0, treeAt), treeAt - 1, keep(shot, "tree"));
-    }
-    await touch("touchEnd", [RIGHT]);
-    assert.ok(arrived.ok, `the player did not reach the tree ${treeAt} cells away: ${keep(shot, "tree")}`);
-    assert.equal(screen.treeMap(shot).at(1, 0), 1);
+    it("moves nothing for a finger held inside the player's cell", async () => {
+      for (const point of [IN_CELL, CENTRE]) {
+        const start = screen.treeMap(await startGameWithFreeCells(row(1, 4).concat([[0, -1], [-1, 0], [0, 1]])));
+        await touch("touchStart", [point]);
+        await expectStill(start, 800, "in-cell");
+        await touch("touchEnd", [point]);
+      }
+    });
+
+    it("is stopped by a tree as a held key is", async () => {
+      let treeAt = 0;
+      let start;
+      for (let attempt = 0; attempt < 20 && treeAt === 0; attempt++) {
+        start = screen.treeMap(await startGame());
+        for (let dx = 1; dx <= 12 && dx <= start.maxDx && treeAt === 0; dx++) if (start.at(dx, 0) === 1) treeAt = dx;
+      }
+      assert.ok(treeAt > 0, "no tree in the player's row in 20 loads");
+      await touch("touchStart", [RIGHT]);
+      const arrived = await waitForFrame(
+        (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, treeAt) === treeAt - 1,
+        1000 + 300 * treeAt,
+      );
+      let shot = arrived.shot;
+      const deadline = Date.now() + 600;
+      while (arrived.ok && Date.now() < deadline) {
+        ({ shot } = await waitForFrame(() => true));
+        assert.equal(screen.playerShift(start, screen.treeMap(shot), 1, 0, treeAt), treeAt - 1, keep(shot, "tree"));
+      }
+      await touch("touchEnd", [RIGHT]);
+      assert.ok(arrived.ok, `the player did not reach the tree ${treeAt} cells away: ${keep(shot, "tree")}`);
+      assert.equal(screen.treeMap(shot).at(1, 0), 1);
+    });
   });
+}
+
+steppingCases("chromium", {
+  open: () => holdPhone(LANDSCAPE),
+  close: () => {},
+});
+
+// Firefox draws WebGL only with an X display; puppeteer's touchscreen has no cancel.
+let firefox;
+steppingCases("Firefox", {
+  skip: !fs.existsSync(FIREFOX)
+    ? `no ${FIREFOX}`
+    : !FIREFOX_DISPLAY
+      ? "no X display for Firefox's WebGL (scripts/test gives its own)"
+      : false,
+  cancel: "puppeteer's touchscreen for Firefox sends no touchcancel",
+  open: async () => {
+    firefox = await puppeteer.launch({
+      browser: "firefox",
+      executablePath: FIREFOX,
+      headless: true,
+      defaultViewport: null,
+      env: { ...process.env, DISPLAY: FIREFOX_DISPLAY, XAUTHORITY: FIREFOX_XAUTHORITY },
+    });
+    const firefoxPage = await firefox.newPage();
+    await firefoxPage.setViewport({
+      width: LANDSCAPE.width,
+      height: LANDSCAPE.height,
+      deviceScaleFactor: DEVICE_SCALE,
+      isMobile: true,
+      hasTouch: true,
+    });
+    driven = { page: firefoxPage, cdp: null };
+  },
+  close: async () => {
+    driven = { page, cdp };
+    if (firefox) await firefox.close();
+  },
 });
 
 describe("the mouse on the desktop page", { timeout: TEST_TIMEOUT_MS }, () => {
