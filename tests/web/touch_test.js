@@ -331,20 +331,33 @@ describe("the page on a phone", { timeout: TEST_TIMEOUT_MS }, () => {
 
   it("keeps the cells sharp where it scales the canvas up", async () => {
     await holdPhone(LANDSCAPE);
-    await startGame();
+    await page.goto(gameUrl);
+    await page.waitForFunction(() => !document.getElementById("canvas").hidden, { timeout: START_TIMEOUT_MS });
     // The player's cell on the page, in device pixels: scaled without
-    // smoothing it holds only the few colours of the figure's own pixels.
+    // smoothing it holds only the few colours of the figure's own pixels,
+    // smoothed many blends of them. The game's exact colours are not looked
+    // for, since smoothing changes them.
     const box = await canvasBox();
-    const { data } = await cdp.send("Page.captureScreenshot", { format: "png" });
-    const shot = decode(data);
     const scale = (box.width * DEVICE_SCALE) / CANVAS_WIDTH;
     const cell = screen.cellBox({ width: CANVAS_WIDTH, height: CANVAS_HEIGHT }, 0, 0);
-    const colours = new Set();
-    for (let y = Math.ceil(cell.top * scale); y < Math.floor(cell.bottom * scale); y++) {
-      for (let x = Math.ceil(box.x * DEVICE_SCALE + cell.left * scale); x < Math.floor(box.x * DEVICE_SCALE + cell.right * scale); x++) {
-        colours.add(screen.at(shot, x, Math.floor(box.y * DEVICE_SCALE) + y).join(" "));
+    const left = Math.ceil(box.x * DEVICE_SCALE + cell.left * scale);
+    const right = Math.floor(box.x * DEVICE_SCALE + cell.right * scale);
+    const top = Math.ceil(box.y * DEVICE_SCALE + cell.top * scale);
+    const bottom = Math.floor(box.y * DEVICE_SCALE + cell.bottom * scale);
+    const deadline = Date.now() + START_TIMEOUT_MS;
+    let shot;
+    let colours;
+    for (;;) {
+      shot = decode((await cdp.send("Page.captureScreenshot", { format: "png" })).data);
+      colours = new Set();
+      for (let y = top; y < bottom; y++) {
+        for (let x = left; x < right; x++) colours.add(screen.at(shot, x, y).join(" "));
       }
+      // Until the figure is drawn, the cell is black.
+      if (colours.size > 1 || Date.now() >= deadline) break;
+      await sleep(50);
     }
+    assert.ok(colours.size > 1, `the player is not drawn: ${keep(shot, "sharp")}`);
     assert.ok(colours.size <= 8, `${colours.size} colours in the player's cell: ${keep(shot, "sharp")}`);
   });
 
