@@ -205,7 +205,7 @@ void handle_window_resize()
 
 void update()
 {
-    handle_player_input(player, world);
+    handle_player_input(player, world, camera);
     handle_window_resize();
     camera.target = camera_target_for(player);
 }

@@ -1,5 +1,7 @@
 #include "game/player.h"
 
+#include <cmath>
+
 #include "game/tiles.h"
 
 namespace game {
@@ -15,11 +17,47 @@ struct KeyStep {
 // In the order the keys are examined: D, A, W, S.
 static constexpr KeyStep KEY_STEPS[4] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 1.0f}};
 
-void handle_player_input(Player& player, const World& world)
+void handle_player_input(Player& player, const World& world, const Camera2D& view)
 {
     const float frame_time = GetFrameTime();
-    const HeldKeys keys = {IsKeyDown(KEY_D), IsKeyDown(KEY_A), IsKeyDown(KEY_W), IsKeyDown(KEY_S)};
+    HeldKeys keys = {IsKeyDown(KEY_D), IsKeyDown(KEY_A), IsKeyDown(KEY_W), IsKeyDown(KEY_S)};
+    // Only a browser gives touch points; GLFW's desktop windows give none. In a
+    // browser, raylib 6.0 keeps the last point counted after a cancelled touch
+    // until the next one, while the left button, which a touch also holds,
+    // reads up from the next frame: both together mean a finger is down.
+    if (GetTouchPointCount() > 0 && IsMouseButtonDown(MOUSE_BUTTON_LEFT)) {
+        const int width = GetScreenWidth();
+        const int height = GetScreenHeight();
+        for (int i = 0; i < GetTouchPointCount(); i++) {
+            keys = held_together(keys, touch_held_keys(GetTouchPosition(i), width, height, view));
+        }
+    }
     move_player(player, world, frame_time, keys);
+}
+
+HeldKeys touch_held_keys(Vector2 touch, int window_width, int window_height, const Camera2D& view)
+{
+    if (touch.x < 0.0f || touch.y < 0.0f) return {};
+    if (touch.x >= static_cast<float>(window_width) || touch.y >= static_cast<float>(window_height)) return {};
+    // The camera draws its target, the player's centre, at its offset.
+    const float dx = touch.x - view.offset.x;
+    const float dy = touch.y - view.offset.y;
+    const float half_cell = TILE_SIZE / 2.0f * view.zoom; // window pixels
+    if (dx >= -half_cell && dx < half_cell && dy >= -half_cell && dy < half_cell) return {};
+    HeldKeys keys = {};
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        keys.d = dx > 0.0f;
+        keys.a = dx < 0.0f;
+    } else {
+        keys.w = dy < 0.0f;
+        keys.s = dy > 0.0f;
+    }
+    return keys;
+}
+
+HeldKeys held_together(HeldKeys a, HeldKeys b)
+{
+    return {a.d || b.d, a.a || b.a, a.w || b.w, a.s || b.s};
 }
 
 void move_player(Player& player, const World& world, float frame_time, HeldKeys keys)

@@ -47,8 +47,19 @@ extern Player player;
 // Functions
 // ---------------------------------------------------------------------------
 
-// Reads the frame time and the held keys from raylib and moves the player.
-void handle_player_input(Player& player, const World& world);
+// Reads the frame time, the held keys and the fingers on the screen from raylib
+// and moves the player; `view` is the camera the last frame was drawn with.
+void handle_player_input(Player& player, const World& world, const Camera2D& view);
+
+// The movement key that a finger at `touch` (window pixels) holds, in a window of
+// `window_width` x `window_height` pixels drawn through `view`, whose target is the
+// centre of the player's cell: the larger axis of the finger's offset from that
+// centre, ties to the horizontal one. None inside the player's on-screen cell or
+// outside the window.
+HeldKeys touch_held_keys(Vector2 touch, int window_width, int window_height, const Camera2D& view);
+
+// Keys held in either `a` or `b`, as keys held together.
+HeldKeys held_together(HeldKeys a, HeldKeys b);
 
 // The movement rule itself: counts the move timer down by `frame_time` (seconds)
 // and, once it has run out, steps one cell for each held key in the order

@@ -268,6 +268,25 @@ void WindowProcess::release(const char* key_name) const
     send_key(key_name, false);
 }
 
+void WindowProcess::send_button(int x, int y, bool down) const
+{
+    Display* display = as_display(display_);
+    XSetInputFocus(display, window_, RevertToParent, CurrentTime);
+    XWarpPointer(display, None, window_, 0, 0, 0, 0, x, y);
+    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+void WindowProcess::press_mouse(int x, int y) const
+{
+    send_button(x, y, true);
+}
+
+void WindowProcess::release_mouse(int x, int y) const
+{
+    send_button(x, y, false);
+}
+
 void WindowProcess::resize(int width, int height) const
 {
     Display* display = as_display(display_);

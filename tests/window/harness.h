@@ -99,6 +99,9 @@ public:
 
     void press(const char* key_name) const; // an X keysym name such as "d" or "Escape"
     void release(const char* key_name) const;
+    // The pointer to window pixel (`x`, `y`), and the left mouse button down or up there.
+    void press_mouse(int x, int y) const;
+    void release_mouse(int x, int y) const;
     void resize(int width, int height) const;
     // Asks the window to close, as a window manager's close button does.
     void request_close() const;
@@ -117,6 +120,7 @@ public:
 
 private:
     void send_key(const char* key_name, bool down) const;
+    void send_button(int x, int y, bool down) const;
 
     TempDir log_dir_;
     std::string log_path_;

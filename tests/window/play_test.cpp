@@ -115,6 +115,30 @@ TEST_F(PlayTest, HoldingAKeyStepsAboutSixTimesASecond)
     EXPECT_TRUE(status_text_matches(shot, reference_text(status_text(5 + *steps, 5))));
 }
 
+TEST_F(PlayTest, TheMouseNeverStepsThePlayer)
+{
+    auto game = start_game_with_free_run(1, 0, 4);
+    ASSERT_TRUE(game);
+    const CellMap before = tree_map(shot);
+    // Right of the player, where a finger would walk it right: held, then clicked.
+    const int x = GAME_WIDTH / 2 + 300;
+    const int y = GAME_HEIGHT / 2;
+    auto expect_still = [&](milliseconds how_long) {
+        const auto deadline = Clock::now() + how_long;
+        while (Clock::now() < deadline) {
+            shot = game->capture();
+            ASSERT_EQ(player_shift(before, tree_map(shot), 1, 0, 0), 0);
+        }
+    };
+    game->press_mouse(x, y);
+    expect_still(milliseconds(600));
+    game->release_mouse(x, y);
+    game->press_mouse(x, y);
+    game->release_mouse(x, y);
+    expect_still(milliseconds(300));
+    remember(shot, "after");
+}
+
 TEST_F(PlayTest, WalkingIntoATreeIsRefused)
 {
     // The nearest tree straight to the right in the player's row, within view.
