@@ -12,7 +12,7 @@
 const fs = require("fs");
 const { Browser } = require("../tests/web/browser");
 const screen = require("../tests/web/screen");
-const { serve, urlOf } = require("../platform/web/serve");
+const { serve, urlOf } = require("../tests/web/fixture_server");
 
 const [resultsFile, gameDir, pagesDir, gamePage = "", basePage = "tools/vask-bare-page.html"] = process.argv.slice(2);
 const STARTUP_RUNS = 7;

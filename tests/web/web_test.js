@@ -13,7 +13,7 @@ const { after, before, describe, it } = require("node:test");
 const { PNG } = require("pngjs");
 
 const { Browser } = require("./browser");
-const { serve, urlOf } = require("../../platform/web/serve");
+const { serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
