@@ -1,8 +1,15 @@
 // The browsers that the web tests and the benchmark drive, behind one small
-// interface: launch(engine, options) gives a browser with newPage() and
-// close(), and each page can load a URL, press and release a key, click,
-// take a screenshot, evaluate an expression and list the page's errors where
-// the engine tells them.
+// interface. launch(engine, { webgl }) resolves to a browser with version(),
+// newPage() and close(); browserCpu(browser) gives its processes' CPU time.
+// A page has:
+//   goto(url)               load and wait for the load event
+//   press(key), release(key) a key down or up ("w", "a", ...), as separate events
+//   click(x, y)             a left click at viewport pixels
+//   screenshot(clip)        the viewport's pixels in clip, { width, height, pixels }
+//   evaluate(expression)    the value of a JavaScript expression (promises awaited)
+//   errors                  the page's uncaught errors and console errors since
+//                           the last goto, or null where the driver cannot see them
+// and, built on those, canvasBox(), message(), capture() and transferredBytes().
 //
 // - chromium: Debian's chromium, headless, through puppeteer over the DevTools
 //   protocol.
@@ -10,11 +17,11 @@
 //   draws WebGL only with an X display, so it runs windowed on $DISPLAY.
 // - webkit: WebKitGTK's MiniBrowser through WebKitWebDriver, which speaks
 //   classic W3C WebDriver over HTTP on 127.0.0.1: a few fetch calls. That
-//   protocol gives no console, so a WebKit page lists no errors (null). It too
-//   needs $DISPLAY.
+//   protocol gives no console, so a WebKit page's errors are null. It too
+//   needs $DISPLAY, and a WebKit browser has one page.
 "use strict";
 
-const { spawn, execFileSync } = require("child_process");
+const { spawn } = require("child_process");
 const fs = require("fs");
 const net = require("net");
 const { PNG } = require("pngjs");
@@ -30,10 +37,6 @@ const LAUNCH_TIMEOUT_MS = 60000;
 const WEBKIT_SESSION_TIMEOUT_MS = 30000;
 const WEBKIT_CALL_TIMEOUT_MS = 60000;
 const CLOCK_TICKS = 100; // per second, as /proc/PID/stat counts CPU time on Linux
-
-// The keys by the names the tests use; raylib's web input reads keyCode, which
-// follows the key's value for letters.
-const KEYS = ["w", "a", "s", "d"];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -540,14 +543,4 @@ function browserCpu(browser) {
   return { byKind, drawing };
 }
 
-// The Debian package version of an engine, for the record.
-function packageVersion(engine) {
-  const name = { chromium: "chromium", firefox: "firefox-esr", webkit: "webkit2gtk-driver" }[engine];
-  try {
-    return execFileSync("dpkg-query", ["-W", "-f=${Version}", name], { encoding: "utf8" });
-  } catch {
-    return "unknown";
-  }
-}
-
-module.exports = { ENGINES, KEYS, PROCESS_KINDS, launch, browserCpu, packageVersion, decodePng };
+module.exports = { ENGINES, PROCESS_KINDS, launch, browserCpu };
