@@ -1,8 +1,9 @@
 // The baseline for the game's whole-process figures: plain raylib that opens the
 // game's window, loads its tile sheet and, every frame at the game's frame-rate
 // target, draws a given number of tree cells and the player figure under the
-// game's camera, from a flat list made once. It quits on Escape or the close
-// button, as the game does.
+// game's camera, from a flat list made once, then the frame counter and one
+// fixed line of text as long as the game's status line at the start, where the
+// game draws them. It quits on Escape or the close button, as the game does.
 //
 // Argument: the number of tree cells (default: the game's expected tree count).
 // The cells are spread over the grid like the game's trees, with a fixed seed.
@@ -30,6 +31,9 @@ namespace {
 constexpr int CELL_COUNT = game::GRID_WIDTH * game::GRID_HEIGHT;
 constexpr int DEFAULT_TREES = CELL_COUNT * (game::TREE_CHANCE_MAX_DRAW + 1) / 100;
 constexpr unsigned LAYOUT_SEED = 7; // one layout for every run
+// The game's status line at the start, as fixed text: the same glyphs to draw,
+// none of the game's work to make them.
+constexpr const char* STATUS_TEXT = "POS: [5, 5] : NOTHING | MODE: INTERACT";
 
 struct TextureDraw {
     Rectangle source;
@@ -78,6 +82,8 @@ void draw_frame(void* data)
     BeginMode2D(scene.camera);
     for (const TextureDraw& draw : scene.draws) DrawTextureRec(scene.sheet, draw.source, draw.position, draw.tint);
     EndMode2D();
+    DrawFPS(game::FPS_X, game::FPS_Y);
+    DrawText(STATUS_TEXT, game::STATUS_X, game::STATUS_Y, game::STATUS_FONT_SIZE, game::STATUS_COLOR);
     EndDrawing();
 }
 

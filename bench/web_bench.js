@@ -1,23 +1,25 @@
-// The web build beside a bare raylib page built the same way, in the same
-// headless chromium, in the same run: bytes transferred (gzipped), time from
-// navigation to the first frame with the player drawn, and the CPU time of the
-// renderer and GPU processes over a stretch of play at 60 fps.
+// The web build beside a bare raylib page built the same way, in each browser
+// engine, in the same run: bytes transferred (gzipped), time from navigation
+// to the first frame with the player drawn, and the CPU time of the engine's
+// own processes that draw the page over a stretch of play at 60 fps.
 //
-// node web_bench.js RESULTS GAME_DIR PAGES_DIR [GAME_PAGE BASE_PAGE]
-// appends "key value" lines to RESULTS. GAME_PAGE (default: GAME_DIR's
-// index.html) and BASE_PAGE (default: vask-bare-page.html of PAGES_DIR) are
-// paths under the server, which serves GAME_DIR at / and PAGES_DIR at /tools/.
+// node web_bench.js RESULTS GAME_DIR PAGES_DIR [ENGINES]
+// appends "key value" lines to RESULTS. The server serves GAME_DIR at / (the
+// game's index.html) and PAGES_DIR at /tools/ (vask-bare-page.html). ENGINES
+// is a comma-separated list of drivers.js's engines (default: all of them).
 "use strict";
 
 const fs = require("fs");
-const { Browser } = require("../tests/web/browser");
+const drivers = require("../tests/web/drivers");
 const screen = require("../tests/web/screen");
-const { serve, urlOf } = require("../platform/web/serve");
+const { serve, urlOf } = require("../tests/web/fixture_server");
 
-const [resultsFile, gameDir, pagesDir, gamePage = "", basePage = "tools/vask-bare-page.html"] = process.argv.slice(2);
+const [resultsFile, gameDir, pagesDir, engineList] = process.argv.slice(2);
+const ENGINES = engineList ? engineList.split(",") : drivers.ENGINES;
 const STARTUP_RUNS = 7;
 const CPU_PAIRS = 5;
 const CPU_SECONDS = 10;
+const PLAYER_TIMEOUT_MS = 30000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => {
@@ -26,14 +28,14 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
-// Navigates and polls the middle of the canvas until the player's tint shows
-// there; resolves to the milliseconds from the navigation, and the bytes the
-// page's responses took on the wire.
+// Navigates and takes screenshots of the middle of the canvas until the
+// player's tint shows there; resolves to the milliseconds from the start of
+// the navigation.
 async function loadUntilPlayer(page, url) {
   const started = process.hrtime.bigint();
-  const navigated = page.goto(url);
+  await page.goto(url);
   const cell = { x: 640 - 16, y: 360 - 16, width: 32, height: 32 };
-  const deadline = Date.now() + 30000;
+  const deadline = Date.now() + PLAYER_TIMEOUT_MS;
   for (;;) {
     const box = await page.canvasBox().catch(() => null);
     if (box) {
@@ -41,89 +43,86 @@ async function loadUntilPlayer(page, url) {
       const whole = { left: 0, top: 0, right: shot.width, bottom: shot.height };
       if (screen.anyPixel(shot, whole, screen.isPlayerShade)) break;
     }
-    if (Date.now() > deadline) throw new Error(`${url}: no player drawn within 30 s`);
+    if (Date.now() > deadline) throw new Error(`${url}: no player drawn within ${PLAYER_TIMEOUT_MS / 1000} s`);
     await sleep(1);
   }
-  const ms = Number(process.hrtime.bigint() - started) / 1e6;
-  await navigated;
-  await sleep(300); // let the last responses finish
-  const bytes = page.responses.reduce((sum, r) => sum + r.encodedBytes, 0);
-  return { ms, bytes };
+  return Number(process.hrtime.bigint() - started) / 1e6;
 }
 
-// Renderer and GPU CPU seconds of a browser showing `url`, over CPU_SECONDS.
-async function startForCpu(url) {
-  const browser = await Browser.launch();
+async function startForCpu(engine, url) {
+  const browser = await drivers.launch(engine);
   const page = await browser.newPage();
   await loadUntilPlayer(page, url);
   return { browser, page };
 }
 
-const rendererAndGpu = (cpu) => (cpu.renderer || 0) + (cpu.GPU || cpu.gpu || 0);
-
-async function main() {
-  const server = await serve({ "/": gameDir, "/tools/": pagesDir });
-  const game = urlOf(server) + gamePage;
-  const base = urlOf(server) + basePage;
-  const results = [];
-  const record = (key, value) => results.push(`${key} ${value}`);
-
-  // Bytes and start-up: one browser, the two pages taking turns, after one untimed load of each.
-  const browser = await Browser.launch();
+async function measureEngine(engine, urls, record) {
+  // Start-up: one browser, the two pages taking turns, after one untimed load of each.
+  const browser = await drivers.launch(engine);
+  const version = await browser.version();
   const page = await browser.newPage();
-  await loadUntilPlayer(page, game);
-  await loadUntilPlayer(page, base);
+  await loadUntilPlayer(page, urls.game);
+  await loadUntilPlayer(page, urls.base);
   const times = { game: [], base: [] };
-  let bytes = {};
+  const bytes = {};
   for (let run = 0; run < STARTUP_RUNS; run++) {
     const order = run % 2 ? ["base", "game"] : ["game", "base"];
     for (const which of order) {
-      const load = await loadUntilPlayer(page, which === "game" ? game : base);
-      times[which].push(load.ms);
-      bytes[which] = load.bytes;
+      times[which].push(await loadUntilPlayer(page, urls[which]));
+      await sleep(300); // let the last responses finish
+      bytes[which] = await page.transferredBytes();
     }
   }
   await browser.close();
-  record("web_bytes_game", bytes.game);
-  record("web_bytes_bare", bytes.base);
-  record("web_startup_game_ms", median(times.game).toFixed(1));
-  record("web_startup_bare_ms", median(times.base).toFixed(1));
-  record("web_startup_runs", STARTUP_RUNS);
+  const key = `web_${engine}`;
+  record(`${key}_version`, version.replace(/\s+/g, "_"));
+  record(`${key}_bytes_game`, bytes.game);
+  record(`${key}_bytes_bare`, bytes.base);
+  record(`${key}_startup_game_ms`, median(times.game).toFixed(1));
+  record(`${key}_startup_bare_ms`, median(times.base).toFixed(1));
 
   // CPU: both pages at once, each in a browser of its own, so that other load
   // on the machine falls on both alike.
   const ratios = [];
   const cpu = { game: [], base: [] };
+  const kinds = new Set();
   for (let pair = 0; pair < CPU_PAIRS; pair++) {
-    const runs = { game: await startForCpu(game), base: await startForCpu(base) };
+    const runs = { game: await startForCpu(engine, urls.game), base: await startForCpu(engine, urls.base) };
     const before = {};
-    for (const which of ["game", "base"]) before[which] = rendererAndGpu(await runs[which].browser.cpuByProcessType());
+    for (const which of ["game", "base"]) before[which] = drivers.browserCpu(runs[which].browser).drawing;
     await sleep(CPU_SECONDS * 1000);
     const used = {};
     for (const which of ["game", "base"]) {
-      used[which] = rendererAndGpu(await runs[which].browser.cpuByProcessType()) - before[which];
+      const now = drivers.browserCpu(runs[which].browser);
+      for (const [kind, seconds] of Object.entries(now.byKind)) if (seconds > 0) kinds.add(kind);
+      used[which] = now.drawing - before[which];
       cpu[which].push(used[which]);
-      await runs[which].browser.close();
     }
+    for (const which of ["game", "base"]) await runs[which].browser.close();
     ratios.push(used.game / used.base);
   }
-  record("web_cpu_game_s", median(cpu.game).toFixed(3));
-  record("web_cpu_bare_s", median(cpu.base).toFixed(3));
-  record("web_cpu_ratio", median(ratios).toFixed(4));
-  record("web_cpu_seconds", CPU_SECONDS);
-  record("web_cpu_pairs", CPU_PAIRS);
-  record("web_chromium", (await chromiumVersion()).replace(/\s+/g, "_"));
-
-  server.close();
-  fs.appendFileSync(resultsFile, results.join("\n") + "\n");
-  console.log(results.join("\n"));
+  record(`${key}_cpu_game_s`, median(cpu.game).toFixed(3));
+  record(`${key}_cpu_bare_s`, median(cpu.base).toFixed(3));
+  record(`${key}_cpu_ratio`, median(ratios).toFixed(4));
+  const counted = drivers.PROCESS_KINDS[engine].counted;
+  record(`${key}_cpu_counted`, counted.filter((k) => kinds.has(k)).join(",") || "none");
+  record(`${key}_cpu_other`, [...kinds].filter((k) => !counted.includes(k)).join(",") || "none");
 }
 
-async function chromiumVersion() {
-  const browser = await Browser.launch();
-  const { product } = await browser.call("Browser.getVersion");
-  await browser.close();
-  return product;
+async function main() {
+  const server = await serve({ "/": gameDir, "/tools/": pagesDir });
+  const urls = { game: urlOf(server), base: `${urlOf(server)}tools/vask-bare-page.html` };
+  const results = [];
+  const record = (key, value) => {
+    results.push(`${key} ${value}`);
+    console.log(`${key} ${value}`);
+  };
+  for (const engine of ENGINES) await measureEngine(engine, urls, record);
+  record("web_startup_runs", STARTUP_RUNS);
+  record("web_cpu_seconds", CPU_SECONDS);
+  record("web_cpu_pairs", CPU_PAIRS);
+  server.close();
+  fs.appendFileSync(resultsFile, results.join("\n") + "\n");
 }
 
 main().catch((error) => {

@@ -7,6 +7,7 @@ WEB_BUILD_DIR="$ROOT/build/browser" # emcc's build; every page lands in its page
 WEB_DIR="$ROOT/build/web"           # the game's page as it is shipped
 WEB_ZIP=vask-game-web.zip
 WEB_NODE_DIR="$ROOT/build/web-node" # the browser tests' npm packages
+WEB_SERVER_NODE_DIR="$ROOT/build/web-server-node" # the npm packages of scripts/web --serve
 # The files of the shipped page, in the zip's member order.
 WEB_FILES=(index.html vask-game.js vask-game.wasm)
 # The licences of the code in the page (see packaging/licence-texts), the
@@ -14,6 +15,9 @@ WEB_FILES=(index.html vask-game.js vask-game.wasm)
 # into the zip's licenses/ folder.
 WEB_LICENCES=(vask-game raylib stb emscripten)
 WEB_PACKAGES=(emscripten nodejs chromium cmake make zip)
+# The browser engines that the browser tests and the benchmark drive (chromium
+# is above), and the X server that Firefox and WebKit need to draw WebGL.
+WEB_TEST_PACKAGES=(firefox-esr webkit2gtk-driver xvfb xauth)
 
 # Optimised links of Debian's emcc run JavaScript tools that need its acorn module.
 export NODE_PATH=/usr/share/nodejs
@@ -109,18 +113,28 @@ build_web() {
     mv "$next" "$WEB_DIR"
 }
 
-# Installs the browser tests' npm packages from the lock file into $WEB_NODE_DIR,
-# unless the same lock file was installed there already.
-ensure_web_node_modules() {
-    local source="$ROOT/tests/web"
-    if [ -f "$WEB_NODE_DIR/installed.lock.json" ] &&
-        cmp -s "$source/package-lock.json" "$WEB_NODE_DIR/installed.lock.json"; then
+# Installs the npm packages of SOURCE's lock file (package.json,
+# package-lock.json and .npmrc in SOURCE) into DIR, unless the same lock file
+# was installed there already.
+ensure_node_modules() {
+    local source=$1 dir=$2
+    if [ -f "$dir/installed.lock.json" ] && cmp -s "$source/package-lock.json" "$dir/installed.lock.json"; then
         return 0
     fi
-    rm -rf "$WEB_NODE_DIR"
-    mkdir -p "$WEB_NODE_DIR"
-    cp "$source/package.json" "$source/package-lock.json" "$source/.npmrc" "$WEB_NODE_DIR/"
-    (cd "$WEB_NODE_DIR" && npm ci --no-audit --no-fund --loglevel=error) >"$WEB_NODE_DIR/npm.log" 2>&1 ||
-        { cat "$WEB_NODE_DIR/npm.log" >&2; die "npm ci of the browser tests' packages failed"; }
-    cp "$source/package-lock.json" "$WEB_NODE_DIR/installed.lock.json"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cp "$source/package.json" "$source/package-lock.json" "$source/.npmrc" "$dir/"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) >"$dir/npm.log" 2>&1 ||
+        { cat "$dir/npm.log" >&2; die "npm ci of the packages of ${source#"$ROOT"/} failed"; }
+    cp "$source/package-lock.json" "$dir/installed.lock.json"
+}
+
+# The browser tests' packages, into $WEB_NODE_DIR.
+ensure_web_node_modules() {
+    ensure_node_modules "$ROOT/tests/web" "$WEB_NODE_DIR"
+}
+
+# The packages of scripts/web --serve, into $WEB_SERVER_NODE_DIR.
+ensure_web_server_modules() {
+    ensure_node_modules "$ROOT/platform/web" "$WEB_SERVER_NODE_DIR"
 }

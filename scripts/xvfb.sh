@@ -41,4 +41,13 @@ start_private_xvfb() {
     [ -s "$xvfb_dir/display" ] || die "Xvfb did not report a display within 10 s"
     export DISPLAY=":$(head -n 1 "$xvfb_dir/display")"
     xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
+    # Tells the scripts that this one runs that the display is a private one.
+    export VASK_PRIVATE_DISPLAY=$DISPLAY
+}
+
+# Starts a private Xvfb unless DISPLAY is one already (one that a calling
+# script started), never using a person's own display.
+ensure_private_xvfb() {
+    [ -n "${DISPLAY:-}" ] && [ "${VASK_PRIVATE_DISPLAY:-}" = "$DISPLAY" ] && return 0
+    start_private_xvfb
 }

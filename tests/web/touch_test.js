@@ -16,15 +16,15 @@ const { after, afterEach, before, describe, it } = require("node:test");
 const { PNG } = require("pngjs");
 const puppeteer = require("puppeteer-core");
 
-const { serve, urlOf } = require("../../platform/web/serve");
+const { serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
 const FAILURE_DIR = process.env.VASK_WEB_FAILURE_DIR || path.join(require("os").tmpdir(), "vask-web-failures");
 const CHROMIUM = process.env.VASK_CHROMIUM || "/usr/bin/chromium";
 const FIREFOX = process.env.VASK_FIREFOX || "/usr/bin/firefox-esr";
-const FIREFOX_DISPLAY = process.env.VASK_FIREFOX_DISPLAY || "";
-const FIREFOX_XAUTHORITY = process.env.VASK_FIREFOX_XAUTHORITY || "";
+const FIREFOX_DISPLAY = process.env.VASK_FIREFOX_DISPLAY || process.env.DISPLAY || "";
+const FIREFOX_XAUTHORITY = process.env.VASK_FIREFOX_XAUTHORITY || process.env.XAUTHORITY || "";
 
 const CANVAS_WIDTH = 1280; // canvas pixels
 const CANVAS_HEIGHT = 720; // canvas pixels

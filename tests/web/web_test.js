@@ -1,9 +1,12 @@
-// The web build in a real headless chromium: the page, trees, stepping with
-// W, A, S, D, pacing, collisions and the status line, as the desktop window
-// tests check them, and the page's one-sentence failures.
+// The web build in real browsers, one engine after the other: the page,
+// trees, stepping with W, A, S, D, pacing, collisions and the status line, as
+// the desktop window tests check them, and the page's one-sentence failures.
+// Every case runs in each engine of VASK_WEB_ENGINES (a comma-separated list
+// of drivers.js's engines; all of them when unset) and names its engine.
 //
 // node --test web_test.js, with VASK_WEB_DIR (the built page) and
-// VASK_WEB_TOOLS_DIR (the text reference page) set; scripts/web-test does that.
+// VASK_WEB_TOOLS_DIR (the text reference page) set, and DISPLAY for Firefox
+// and WebKit; scripts/web-test does that.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -12,13 +15,14 @@ const path = require("path");
 const { after, before, describe, it } = require("node:test");
 const { PNG } = require("pngjs");
 
-const { Browser } = require("./browser");
-const { serve, urlOf } = require("../../platform/web/serve");
+const drivers = require("./drivers");
+const { serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
 const TOOLS_DIR = process.env.VASK_WEB_TOOLS_DIR;
 const FAILURE_DIR = process.env.VASK_WEB_FAILURE_DIR || path.join(require("os").tmpdir(), "vask-web-failures");
+const ENGINES = process.env.VASK_WEB_ENGINES ? process.env.VASK_WEB_ENGINES.split(",") : drivers.ENGINES;
 
 const START_TIMEOUT_MS = 20000;
 const FRAME_TIMEOUT_MS = 5000;
@@ -35,295 +39,317 @@ const DIRECTIONS = [
 
 const statusText = (x, y, tile = "NOTHING") => `POS: [${x}, ${y}] : ${tile} | MODE: INTERACT`;
 
-let server;
-let browser;
-let page;
-let gameUrl;
-let toolsUrl;
-const references = new Map();
+// The cases, in a browser of `engine`.
+function engineCases(engine) {
+  describe(engine, () => {
+    let server;
+    let browser;
+    let page;
+    let gameUrl;
+    let toolsUrl;
+    const references = new Map();
 
-// Keeps a screenshot as a PNG, for looking at a failure.
-function keep(shot, name) {
-  fs.mkdirSync(FAILURE_DIR, { recursive: true });
-  const png = new PNG({ width: shot.width, height: shot.height });
-  for (let i = 0, j = 0; j < shot.pixels.length; i += 4, j += 3) {
-    png.data[i] = shot.pixels[j];
-    png.data[i + 1] = shot.pixels[j + 1];
-    png.data[i + 2] = shot.pixels[j + 2];
-    png.data[i + 3] = 255;
-  }
-  const file = path.join(FAILURE_DIR, `${name}.png`);
-  fs.writeFileSync(file, PNG.sync.write(png));
-  return file;
-}
-
-// Polls screenshots of the canvas until `condition` holds for one, or the time is up.
-async function waitForFrame(condition, timeoutMs = FRAME_TIMEOUT_MS) {
-  const deadline = Date.now() + timeoutMs;
-  let shot = null;
-  for (;;) {
-    const box = await page.canvasBox();
-    if (box) {
-      shot = await page.capture(box);
-      if (condition(shot)) return { shot, ok: true };
-    }
-    if (Date.now() >= deadline) return { shot, ok: false };
-    await sleep(20);
-  }
-}
-
-// Loads the game's page anew and waits for its first frame: the counter and
-// the player centred.
-async function startGame() {
-  await page.goto(gameUrl);
-  const { shot, ok } = await waitForFrame(
-    (s) => screen.showsPlayerCentred(s) && screen.showsFpsCounter(s),
-    START_TIMEOUT_MS,
-  );
-  assert.ok(ok, `no first frame; the page says "${await page.message()}"; ${shot ? keep(shot, "start") : "no canvas"}`);
-  return shot;
-}
-
-// A fresh game whose first frame shows the way free for `cells` steps along (stepX, stepY).
-async function startGameWithFreeRun(stepX, stepY, cells) {
-  const ATTEMPTS = 40; // a run of 13 free cells comes in about half the layouts
-  for (let attempt = 0; attempt < ATTEMPTS; attempt++) {
-    const shot = await startGame();
-    const map = screen.treeMap(shot);
-    let free = true;
-    for (let i = 1; i <= cells && free; i++) free = map.at(i * stepX, i * stepY) === 0;
-    if (free) return shot;
-  }
-  assert.fail(`no layout with ${cells} free cells in a row came up in ${ATTEMPTS} loads`);
-}
-
-// raylib's own drawing of `text` where the status line goes, in the same browser.
-async function referenceText(text) {
-  if (references.has(text)) return references.get(text);
-  const reference = await browser.newPage();
-  try {
-    await reference.goto(`${toolsUrl}vask-text-reference.html?text=${encodeURIComponent(text)}`);
-    const deadline = Date.now() + START_TIMEOUT_MS;
-    const band = { left: 0, top: screen.STATUS_TOP, right: 1280, bottom: screen.TEXT_BOTTOM };
-    for (;;) {
-      const box = await reference.canvasBox();
-      const shot = box && (await reference.capture(box));
-      if (shot && screen.anyPixel(shot, band, (c) => screen.same(c, screen.STATUS_RED))) {
-        references.set(text, shot);
-        return shot;
+    // Keeps a screenshot as a PNG, for looking at a failure.
+    function keep(shot, name) {
+      fs.mkdirSync(FAILURE_DIR, { recursive: true });
+      const png = new PNG({ width: shot.width, height: shot.height });
+      for (let i = 0, j = 0; j < shot.pixels.length; i += 4, j += 3) {
+        png.data[i] = shot.pixels[j];
+        png.data[i + 1] = shot.pixels[j + 1];
+        png.data[i + 2] = shot.pixels[j + 2];
+        png.data[i + 3] = 255;
       }
-      assert.ok(Date.now() < deadline, `the text reference page did not draw: ${reference.console.join("\n")}`);
-      await sleep(50);
+      const file = path.join(FAILURE_DIR, `${engine}-${name}.png`);
+      fs.writeFileSync(file, PNG.sync.write(png));
+      return file;
     }
-  } finally {
-    await reference.close();
-  }
-}
 
-async function assertStatus(shot, text) {
-  const reference = await referenceText(text);
-  assert.ok(screen.statusTextMatches(shot, reference), `the status line is not "${text}": ${keep(shot, "status")}`);
-}
-
-before(async () => {
-  assert.ok(WEB_DIR && TOOLS_DIR, "VASK_WEB_DIR and VASK_WEB_TOOLS_DIR must name the built pages");
-  server = await serve({ "/": WEB_DIR, "/tools/": TOOLS_DIR });
-  gameUrl = urlOf(server);
-  toolsUrl = `${gameUrl}tools/`;
-  browser = await Browser.launch();
-  page = await browser.newPage();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
-
-describe("the game page", { timeout: TEST_TIMEOUT_MS }, () => {
-  it("loads without errors into a focused 1280 x 720 canvas with the player centred over black and trees", async () => {
-    const shot = await startGame();
-    assert.deepEqual(page.errors, []);
-    assert.equal(await page.evaluate("document.title"), "Vask game");
-    const box = await page.canvasBox();
-    assert.deepEqual([box.width, box.height, box.pixelWidth, box.pixelHeight], [1280, 720, 1280, 720]);
-    assert.equal(await page.message(), "", "the loading line is still shown");
-    assert.equal(await page.evaluate("document.activeElement && document.activeElement.id"), "canvas");
-
-    const playerCell = screen.cellBox(shot, 0, 0);
-    assert.ok(screen.anyPixel(shot, playerCell, (c) => screen.same(c, screen.PLAYER_BLUE)));
-    for (let y = 0; y < shot.height; y++) {
-      for (let x = 0; x < shot.width; x++) {
-        const inPlayerCell = x >= playerCell.left && x < playerCell.right && y >= playerCell.top && y < playerCell.bottom;
-        if (inPlayerCell || (x < screen.TEXT_RIGHT && y < screen.TEXT_BOTTOM)) continue;
-        const c = screen.at(shot, x, y);
-        if (!screen.same(c, screen.BACKGROUND) && !screen.isTreeShade(c)) {
-          assert.fail(`pixel ${x}, ${y} is ${c.join(" ")}: ${keep(shot, "colours")}`);
+    // Polls screenshots of the canvas until `condition` holds for one, or the time is up.
+    async function waitForFrame(condition, timeoutMs = FRAME_TIMEOUT_MS) {
+      const deadline = Date.now() + timeoutMs;
+      let shot = null;
+      for (;;) {
+        const box = await page.canvasBox();
+        if (box) {
+          shot = await page.capture(box);
+          if (condition(shot)) return { shot, ok: true };
         }
+        if (Date.now() >= deadline) return { shot, ok: false };
+        await sleep(20);
       }
     }
-    // The start cell is hidden under the player, and holds a tree in 6 loads in 100.
-    const nothing = screen.statusTextMatches(shot, await referenceText(statusText(5, 5)));
-    const wall = screen.statusTextMatches(shot, await referenceText(statusText(5, 5, "WALL")));
-    assert.ok(nothing !== wall, `the status line at the start: ${keep(shot, "start-status")}`);
-  });
 
-  it("keeps the movement keys from the browser and gives the focus back to the game on a click", async () => {
-    await startGame();
-    await page.evaluate(`(() => {
-      window.vaskKeys = [];
-      window.addEventListener("keydown", (e) => window.vaskKeys.push(e.defaultPrevented));
-      document.getElementById("canvas").blur();
-    })()`);
-    for (const { key } of DIRECTIONS) {
-      await page.press(key);
-      await page.release(key);
+    // Loads the game's page anew and waits for its first frame: the counter and
+    // the player centred.
+    async function startGame() {
+      await page.goto(gameUrl);
+      const { shot, ok } = await waitForFrame(
+        (s) => screen.showsPlayerCentred(s) && screen.showsFpsCounter(s),
+        START_TIMEOUT_MS,
+      );
+      assert.ok(ok, `no first frame; the page says "${await page.message()}"; ${shot ? keep(shot, "start") : "no canvas"}`);
+      return shot;
     }
-    assert.deepEqual(await page.evaluate("window.vaskKeys"), [true, true, true, true]);
-    await page.call("Input.dispatchMouseEvent", { type: "mousePressed", x: 10, y: 10, button: "left", clickCount: 1 });
-    await page.call("Input.dispatchMouseEvent", { type: "mouseReleased", x: 10, y: 10, button: "left", clickCount: 1 });
-    assert.equal(await page.evaluate("document.activeElement && document.activeElement.id"), "canvas");
-  });
 
-  it("shows trees in their tint on about six cells in a hundred, and another layout on a reload", async () => {
-    const maps = [];
-    for (let load = 0; load < 2; load++) {
-      const shot = await startGame();
-      const map = screen.treeMap(shot);
-      // From the start cell (5, 5) the grid begins 5 cells up and 5 to the left.
-      let seen = 0;
-      let trees = 0;
-      for (let dy = -5; dy <= map.maxDy; dy++) {
-        for (let dx = -5; dx <= map.maxDx; dx++) {
-          seen += map.at(dx, dy) >= 0;
-          trees += map.at(dx, dy) === 1;
+    // A fresh game whose first frame shows the way free for `cells` steps along (stepX, stepY).
+    async function startGameWithFreeRun(stepX, stepY, cells) {
+      const ATTEMPTS = 40; // a run of 13 free cells comes in about half the layouts
+      for (let attempt = 0; attempt < ATTEMPTS; attempt++) {
+        const shot = await startGame();
+        const map = screen.treeMap(shot);
+        let free = true;
+        for (let i = 1; i <= cells && free; i++) free = map.at(i * stepX, i * stepY) === 0;
+        if (free) return shot;
+      }
+      assert.fail(`no layout with ${cells} free cells in a row came up in ${ATTEMPTS} loads`);
+    }
+
+    // raylib's own drawing of `text` where the status line goes, in the same browser.
+    // raylib's own drawing of `text` where the status line goes, in the same
+    // browser. It takes the test's page (one page is all that WebKit's driver
+    // shoots reliably), so the game is loaded anew after it.
+    async function referenceText(text) {
+      if (references.has(text)) return references.get(text);
+      await page.goto(`${toolsUrl}vask-text-reference.html?text=${encodeURIComponent(text)}`);
+      const deadline = Date.now() + START_TIMEOUT_MS;
+      const band = { left: 0, top: screen.STATUS_TOP, right: 1280, bottom: screen.TEXT_BOTTOM };
+      for (;;) {
+        const box = await page.canvasBox();
+        const shot = box && (await page.capture(box));
+        if (shot && screen.anyPixel(shot, band, (c) => screen.same(c, screen.STATUS_RED))) {
+          references.set(text, shot);
+          return shot;
         }
+        assert.ok(Date.now() < deadline, `the text reference page did not draw: ${(page.console || []).join("\n")}`);
+        await sleep(50);
       }
-      assert.ok(trees > (seen * 2) / 100 && trees < (seen * 12) / 100, `${trees} trees on ${seen} cells`);
-      const band = { left: 0, top: screen.TEXT_BOTTOM, right: shot.width, bottom: shot.height };
-      assert.ok(screen.anyPixel(shot, band, (c) => screen.same(c, screen.TREE_GREEN)));
-      maps.push(map.state.join(""));
     }
-    assert.notEqual(maps[0], maps[1], "two loads showed the same layout");
-  });
 
-  it("steps one cell for a tap of each of D, A, W and S, and the status line follows", async () => {
-    // Several frames long, and well under the move delay of 0.15 s.
-    const TAP_MS = 70;
-    const ATTEMPTS = 3; // a loaded machine can let a tap fall between two frames
-    for (const d of DIRECTIONS) {
-      let steps = 0;
-      let shot;
-      let before;
-      for (let attempt = 0; attempt < ATTEMPTS && steps === 0; attempt++) {
-        before = screen.treeMap(await startGameWithFreeRun(d.stepX, d.stepY, 1));
-        await page.press(d.key);
-        await sleep(TAP_MS);
-        await page.release(d.key);
-        // Every frame for a while after the tap shows the same single step.
-        const deadline = Date.now() + 400;
-        do {
+    async function assertStatus(shot, text) {
+      const reference = await referenceText(text);
+      assert.ok(screen.statusTextMatches(shot, reference), `the status line is not "${text}": ${keep(shot, "status")}`);
+    }
+
+    before(async () => {
+      assert.ok(WEB_DIR && TOOLS_DIR, "VASK_WEB_DIR and VASK_WEB_TOOLS_DIR must name the built pages");
+      server = await serve({ "/": WEB_DIR, "/tools/": TOOLS_DIR });
+      gameUrl = urlOf(server);
+      toolsUrl = `${gameUrl}tools/`;
+      browser = await drivers.launch(engine);
+      page = await browser.newPage();
+    });
+
+    after(async () => {
+      if (browser) await browser.close();
+      if (server) server.close();
+    });
+
+    describe(`${engine}: the game page`, { timeout: TEST_TIMEOUT_MS }, () => {
+      it(`${engine}: loads and plays without page errors`, async (t) => {
+        await startGame();
+        if (page.errors === null) {
+          t.skip(`${engine}'s driver cannot read the page's console`);
+          return;
+        }
+        // A few frames of play, and a step, after the first.
+        await page.press("d");
+        await sleep(200);
+        await page.release("d");
+        await sleep(300);
+        assert.deepEqual(page.errors, []);
+      });
+
+      it(`${engine}: loads into a focused 1280 x 720 canvas with the player centred over black and trees`, async () => {
+        const shot = await startGame();
+        assert.equal(await page.evaluate("document.title"), "Vask game");
+        const box = await page.canvasBox();
+        assert.deepEqual([box.width, box.height, box.pixelWidth, box.pixelHeight], [1280, 720, 1280, 720]);
+        assert.equal(await page.message(), "", "the loading line is still shown");
+        assert.equal(await page.evaluate("document.activeElement && document.activeElement.id"), "canvas");
+
+        const playerCell = screen.cellBox(shot, 0, 0);
+        assert.ok(screen.anyPixel(shot, playerCell, (c) => screen.same(c, screen.PLAYER_BLUE)));
+        for (let y = 0; y < shot.height; y++) {
+          for (let x = 0; x < shot.width; x++) {
+            const inPlayerCell = x >= playerCell.left && x < playerCell.right && y >= playerCell.top && y < playerCell.bottom;
+            if (inPlayerCell || (x < screen.TEXT_RIGHT && y < screen.TEXT_BOTTOM)) continue;
+            const c = screen.at(shot, x, y);
+            if (!screen.same(c, screen.BACKGROUND) && !screen.isTreeShade(c)) {
+              assert.fail(`pixel ${x}, ${y} is ${c.join(" ")}: ${keep(shot, "colours")}`);
+            }
+          }
+        }
+        // The start cell is hidden under the player, and holds a tree in 6 loads in 100.
+        const nothing = screen.statusTextMatches(shot, await referenceText(statusText(5, 5)));
+        const wall = screen.statusTextMatches(shot, await referenceText(statusText(5, 5, "WALL")));
+        assert.ok(nothing !== wall, `the status line at the start: ${keep(shot, "start-status")}`);
+      });
+
+      it(`${engine}: keeps the movement keys from the browser and gives the focus back to the game on a click`, async () => {
+        await startGame();
+        await page.evaluate(`(() => {
+          window.vaskKeys = [];
+          window.addEventListener("keydown", (e) => window.vaskKeys.push(e.defaultPrevented));
+          document.getElementById("canvas").blur();
+        })()`);
+        for (const { key } of DIRECTIONS) {
+          await page.press(key);
+          await page.release(key);
+        }
+        assert.deepEqual(await page.evaluate("window.vaskKeys"), [true, true, true, true]);
+        // Beside the canvas: a click anywhere on the page gives the game the keys.
+        await page.click(10, 10);
+        assert.equal(await page.evaluate("document.activeElement && document.activeElement.id"), "canvas");
+      });
+
+      it(`${engine}: shows trees in their tint on about six cells in a hundred, and another layout on a reload`, async () => {
+        const maps = [];
+        for (let load = 0; load < 2; load++) {
+          const shot = await startGame();
+          const map = screen.treeMap(shot);
+          // From the start cell (5, 5) the grid begins 5 cells up and 5 to the left.
+          let seen = 0;
+          let trees = 0;
+          for (let dy = -5; dy <= map.maxDy; dy++) {
+            for (let dx = -5; dx <= map.maxDx; dx++) {
+              seen += map.at(dx, dy) >= 0;
+              trees += map.at(dx, dy) === 1;
+            }
+          }
+          assert.ok(trees > (seen * 2) / 100 && trees < (seen * 12) / 100, `${trees} trees on ${seen} cells`);
+          const band = { left: 0, top: screen.TEXT_BOTTOM, right: shot.width, bottom: shot.height };
+          assert.ok(screen.anyPixel(shot, band, (c) => screen.same(c, screen.TREE_GREEN)));
+          maps.push(map.state.join(""));
+        }
+        assert.notEqual(maps[0], maps[1], "two loads showed the same layout");
+      });
+
+      it(`${engine}: steps one cell for a tap of each of D, A, W and S, and the status line follows`, async () => {
+        // Several frames long, and well under the move delay of 0.15 s.
+        const TAP_MS = 70;
+        const ATTEMPTS = 3; // a loaded machine can let a tap fall between two frames
+        for (const d of DIRECTIONS) {
+          let steps = 0;
+          let shot;
+          let before;
+          for (let attempt = 0; attempt < ATTEMPTS && steps === 0; attempt++) {
+            before = screen.treeMap(await startGameWithFreeRun(d.stepX, d.stepY, 1));
+            await page.press(d.key);
+            await sleep(TAP_MS);
+            await page.release(d.key);
+            // Every frame for a while after the tap shows the same single step.
+            const deadline = Date.now() + 400;
+            do {
+              ({ shot } = await waitForFrame(() => true));
+              steps = screen.playerShift(before, screen.treeMap(shot), d.stepX, d.stepY, 2);
+              assert.ok(steps === 0 || steps === 1, `${d.key}: moved ${steps} cells: ${keep(shot, `tap-${d.key}`)}`);
+            } while (Date.now() < deadline);
+          }
+          assert.equal(steps, 1, `${d.key}: no step in ${ATTEMPTS} taps: ${keep(shot, `tap-${d.key}`)}`);
+          assert.ok(screen.showsPlayerCentred(shot));
+          await assertStatus(shot, statusText(...d.to));
+        }
+      });
+
+      it(`${engine}: steps about six times a second while a key is held`, async () => {
+        const before = screen.treeMap(await startGameWithFreeRun(1, 0, 13));
+        const pressed = Date.now();
+        await page.press("d");
+        await sleep(1500 - (Date.now() - pressed));
+        await page.release("d");
+        const held = (Date.now() - pressed) / 1000;
+        // Let the last frame through before reading the screen.
+        let last = null;
+        const { shot } = await waitForFrame((s) => {
+          const settled = last !== null && s.pixels.equals(last.pixels);
+          last = s;
+          return settled;
+        });
+        const steps = screen.playerShift(before, screen.treeMap(shot), 1, 0, 13);
+        assert.notEqual(steps, null, `the world did not move by whole cells: ${keep(shot, "held")}`);
+        // One step at once, then at most one per 9 frames at 60 frames a second; a
+        // loaded machine makes fewer frames, so the lower bound is loose.
+        const most = 1 + Math.floor((held * 60) / 9);
+        assert.ok(steps >= 5 && steps <= most, `${steps} steps in ${held} s`);
+        await assertStatus(shot, statusText(5 + steps, 5));
+      });
+
+      it(`${engine}: refuses a step into a tree`, async () => {
+        // Two cells or more away, so that the player walks, and the status line
+        // names cells seen free (the start cell is hidden under the player).
+        let treeAt = 0;
+        let start;
+        for (let attempt = 0; attempt < 40 && treeAt === 0; attempt++) {
+          start = screen.treeMap(await startGame());
+          let first = 0;
+          for (let dx = 1; dx <= start.maxDx && first === 0; dx++) if (start.at(dx, 0) === 1) first = dx;
+          if (first >= 2) treeAt = first;
+        }
+        assert.ok(treeAt > 0, "no tree two or more cells away in the player's row in 40 loads");
+
+        // Hold D: the player walks up to the tree and stops there, however long the key stays down.
+        await page.press("d");
+        const arrived = await waitForFrame(
+          (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, treeAt) === treeAt - 1,
+          1000 + 300 * treeAt,
+        );
+        let shot = arrived.shot;
+        const deadline = Date.now() + 500;
+        while (arrived.ok && Date.now() < deadline) {
           ({ shot } = await waitForFrame(() => true));
-          steps = screen.playerShift(before, screen.treeMap(shot), d.stepX, d.stepY, 2);
-          assert.ok(steps === 0 || steps === 1, `${d.key}: moved ${steps} cells: ${keep(shot, `tap-${d.key}`)}`);
-        } while (Date.now() < deadline);
-      }
-      assert.equal(steps, 1, `${d.key}: no step in ${ATTEMPTS} taps: ${keep(shot, `tap-${d.key}`)}`);
-      assert.ok(screen.showsPlayerCentred(shot));
-      await assertStatus(shot, statusText(...d.to));
-    }
-  });
-
-  it("steps about six times a second while a key is held", async () => {
-    const before = screen.treeMap(await startGameWithFreeRun(1, 0, 13));
-    const pressed = Date.now();
-    await page.press("d");
-    await sleep(1500 - (Date.now() - pressed));
-    await page.release("d");
-    const held = (Date.now() - pressed) / 1000;
-    // Let the last frame through before reading the screen.
-    let last = null;
-    const { shot } = await waitForFrame((s) => {
-      const settled = last !== null && s.pixels.equals(last.pixels);
-      last = s;
-      return settled;
+          assert.equal(screen.playerShift(start, screen.treeMap(shot), 1, 0, treeAt), treeAt - 1, keep(shot, "tree"));
+        }
+        await page.release("d");
+        assert.ok(arrived.ok, `the player did not reach the tree ${treeAt} cells away: ${keep(shot, "tree")}`);
+        assert.equal(screen.treeMap(shot).at(1, 0), 1);
+        await assertStatus(shot, statusText(5 + treeAt - 1, 5));
+      });
     });
-    const steps = screen.playerShift(before, screen.treeMap(shot), 1, 0, 13);
-    assert.notEqual(steps, null, `the world did not move by whole cells: ${keep(shot, "held")}`);
-    // One step at once, then at most one per 9 frames at 60 frames a second; a
-    // loaded machine makes fewer frames, so the lower bound is loose.
-    const most = 1 + Math.floor((held * 60) / 9);
-    assert.ok(steps >= 5 && steps <= most, `${steps} steps in ${held} s`);
-    await assertStatus(shot, statusText(5 + steps, 5));
-  });
 
-  it("refuses a step into a tree", async () => {
-    let treeAt = 0;
-    let start;
-    for (let attempt = 0; attempt < 20 && treeAt === 0; attempt++) {
-      start = screen.treeMap(await startGame());
-      for (let dx = 1; dx <= start.maxDx && treeAt === 0; dx++) if (start.at(dx, 0) === 1) treeAt = dx;
+    // The page in place of the canvas, once it has settled on its message.
+    async function settledMessage(target, url) {
+      await target.goto(url);
+      const deadline = Date.now() + START_TIMEOUT_MS;
+      let text = await target.message();
+      while (/^Loading/.test(text) && Date.now() < deadline) {
+        await sleep(50);
+        text = await target.message();
+      }
+      return { text, canvas: await target.canvasBox() };
     }
-    assert.ok(treeAt > 0, "no tree in the player's row in 20 loads");
 
-    // Hold D: the player walks up to the tree and stops there, however long the key stays down.
-    await page.press("d");
-    const arrived = await waitForFrame(
-      (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, treeAt) === treeAt - 1,
-      1000 + 300 * treeAt,
-    );
-    let shot = arrived.shot;
-    const deadline = Date.now() + 500;
-    while (arrived.ok && Date.now() < deadline) {
-      ({ shot } = await waitForFrame(() => true));
-      assert.equal(screen.playerShift(start, screen.treeMap(shot), 1, 0, treeAt), treeAt - 1, keep(shot, "tree"));
-    }
-    await page.release("d");
-    assert.ok(arrived.ok, `the player did not reach the tree ${treeAt} cells away: ${keep(shot, "tree")}`);
-    assert.equal(screen.treeMap(shot).at(1, 0), 1);
-    await assertStatus(shot, statusText(5 + treeAt - 1, 5));
+    describe(`${engine}: the page when the game cannot run`, { timeout: TEST_TIMEOUT_MS }, () => {
+      const BROKEN = [
+        { name: "its script is missing", missing: ["/vask-game.js"], says: /^A file of the game \(vask-game\.js\) did not load/ },
+        { name: "its code is missing", missing: ["/vask-game.wasm"], says: /^A file of the game \(vask-game\.wasm\) did not load/ },
+        { name: "its code is broken", replaced: { "/vask-game.wasm": "not a module" }, says: /^The game stopped because of an error/ },
+      ];
+      for (const broken of BROKEN) {
+        it(`${engine}: says so in one sentence when ${broken.name}`, async () => {
+          const faulty = await serve({ "/": WEB_DIR }, { missing: broken.missing, replaced: broken.replaced });
+          try {
+            const { text, canvas } = await settledMessage(page, urlOf(faulty));
+            assert.match(text, broken.says);
+            assert.ok(text.endsWith(".") && !/[.!?]\s/.test(text), `not one sentence: "${text}"`);
+            assert.equal(canvas, null, "the canvas is still shown");
+          } finally {
+            faulty.close();
+          }
+        });
+      }
+
+      it(`${engine}: says in one sentence that it needs WebGL in a browser without it`, async () => {
+        const plain = await drivers.launch(engine, { webgl: false });
+        try {
+          const { text, canvas } = await settledMessage(await plain.newPage(), gameUrl);
+          assert.match(text, /^This game needs WebGL, [^.]*\.$/);
+          assert.equal(canvas, null, "the canvas is still shown");
+        } finally {
+          await plain.close();
+        }
+      });
+    });
   });
-});
-
-// The page in place of the canvas, once it has settled on its message.
-async function settledMessage(target, url) {
-  await target.goto(url);
-  const deadline = Date.now() + START_TIMEOUT_MS;
-  let text = await target.message();
-  while (/^Loading/.test(text) && Date.now() < deadline) {
-    await sleep(50);
-    text = await target.message();
-  }
-  return { text, canvas: await target.canvasBox() };
 }
 
-describe("the page when the game cannot run", { timeout: TEST_TIMEOUT_MS }, () => {
-  const BROKEN = [
-    { name: "its script is missing", missing: ["/vask-game.js"], says: /^A file of the game \(vask-game\.js\) did not load/ },
-    { name: "its code is missing", missing: ["/vask-game.wasm"], says: /^A file of the game \(vask-game\.wasm\) did not load/ },
-    { name: "its code is broken", replaced: { "/vask-game.wasm": "not a module" }, says: /^The game stopped because of an error/ },
-  ];
-  for (const broken of BROKEN) {
-    it(`says so in one sentence when ${broken.name}`, async () => {
-      const faulty = await serve({ "/": WEB_DIR }, { missing: broken.missing, replaced: broken.replaced });
-      try {
-        const { text, canvas } = await settledMessage(page, urlOf(faulty));
-        assert.match(text, broken.says);
-        assert.ok(text.endsWith(".") && !/[.!?]\s/.test(text), `not one sentence: "${text}"`);
-        assert.equal(canvas, null, "the canvas is still shown");
-      } finally {
-        faulty.close();
-      }
-    });
-  }
-
-  it("says in one sentence that it needs WebGL in a browser without it", async () => {
-    const plain = await Browser.launch(["--disable-webgl"]);
-    try {
-      const { text, canvas } = await settledMessage(await plain.newPage(), gameUrl);
-      assert.match(text, /^This game needs WebGL, [^.]*\.$/);
-      assert.equal(canvas, null, "the canvas is still shown");
-    } finally {
-      await plain.close();
-    }
-  });
-});
+for (const engine of ENGINES) engineCases(engine);

@@ -1,0 +1,546 @@
+// The browsers that the web tests and the benchmark drive, behind one small
+// interface. launch(engine, { webgl }) resolves to a browser with version(),
+// newPage() and close(); browserCpu(browser) gives its processes' CPU time.
+// A page has:
+//   goto(url)               load and wait for the load event
+//   press(key), release(key) a key down or up ("w", "a", ...), as separate events
+//   click(x, y)             a left click at viewport pixels
+//   screenshot(clip)        the viewport's pixels in clip, { width, height, pixels }
+//   evaluate(expression)    the value of a JavaScript expression (promises awaited)
+//   errors                  the page's uncaught errors and console errors since
+//                           the last goto, or null where the driver cannot see them
+// and, built on those, canvasBox(), message(), capture() and transferredBytes().
+//
+// - chromium: Debian's chromium, headless, through puppeteer over the DevTools
+//   protocol.
+// - firefox: Debian's firefox-esr through puppeteer over WebDriver BiDi. It
+//   draws WebGL only with an X display, so it runs windowed on $DISPLAY.
+// - webkit: WebKitGTK's MiniBrowser through WebKitWebDriver, which speaks
+//   classic W3C WebDriver over HTTP on 127.0.0.1: a few fetch calls. That
+//   protocol gives no console, so a WebKit page's errors are null. It too
+//   needs $DISPLAY, and a WebKit browser has one page.
+"use strict";
+
+const { spawn } = require("child_process");
+const fs = require("fs");
+const net = require("net");
+const { PNG } = require("pngjs");
+const puppeteer = require("puppeteer-core");
+
+const ENGINES = ["chromium", "firefox", "webkit"];
+const CHROMIUM = process.env.VASK_CHROMIUM || "/usr/bin/chromium";
+const FIREFOX = process.env.VASK_FIREFOX || "/usr/bin/firefox-esr";
+const WEBKIT_DRIVER = process.env.VASK_WEBKIT_DRIVER || "/usr/bin/WebKitWebDriver";
+// The viewport, roomy enough for the 1280 x 720 canvas (CSS pixels).
+const VIEWPORT = { width: 1400, height: 900 };
+const LAUNCH_TIMEOUT_MS = 60000;
+const WEBKIT_SESSION_TIMEOUT_MS = 30000;
+const WEBKIT_CALL_TIMEOUT_MS = 60000;
+const CLOCK_TICKS = 100; // per second, as /proc/PID/stat counts CPU time on Linux
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A PNG as { width, height, pixels } with 3 bytes (r, g, b) a pixel, cut to
+// `clip` ({ x, y, width, height } in its pixels) when given.
+function decodePng(bytes, clip) {
+  const png = PNG.sync.read(bytes);
+  const c = clip || { x: 0, y: 0, width: png.width, height: png.height };
+  const x0 = Math.round(c.x);
+  const y0 = Math.round(c.y);
+  const width = Math.min(Math.round(c.width), png.width - x0);
+  const height = Math.min(Math.round(c.height), png.height - y0);
+  const pixels = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = ((y + y0) * png.width + x + x0) * 4;
+      const j = (y * width + x) * 3;
+      pixels[j] = png.data[i];
+      pixels[j + 1] = png.data[i + 1];
+      pixels[j + 2] = png.data[i + 2];
+    }
+  }
+  return { width, height, pixels };
+}
+
+// The process `root` and all its descendants, from /proc.
+function processTree(root) {
+  const children = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+    } catch {
+      continue; // gone meanwhile
+    }
+    const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(Number(entry));
+  }
+  const all = [];
+  const queue = [root];
+  while (queue.length) {
+    const pid = queue.shift();
+    all.push(pid);
+    queue.push(...(children.get(pid) || []));
+  }
+  return all;
+}
+
+// User + system CPU seconds of one process and the words of its command line,
+// or null when it is gone.
+function processCpu(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    const words = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split(/[\0\s]+/).filter(Boolean);
+    // utime and stime are fields 14 and 15 of the stat line, 12 and 13 after the name.
+    return { seconds: (Number(fields[11]) + Number(fields[12])) / CLOCK_TICKS, words };
+  } catch {
+    return null;
+  }
+}
+
+// CPU seconds by kind of process under `root`, as `kindOf(words)` names them.
+function cpuByKind(root, kindOf) {
+  const byKind = {};
+  for (const pid of processTree(root)) {
+    const cpu = processCpu(pid);
+    if (!cpu) continue;
+    const kind = kindOf(cpu.words);
+    byKind[kind] = (byKind[kind] || 0) + cpu.seconds;
+  }
+  return byKind;
+}
+
+// The kinds of each engine's processes, from the words of their command lines
+// (chromium rewrites its processes' command lines into one string), and the
+// kinds that draw the page.
+const PROCESS_KINDS = {
+  chromium: {
+    kindOf: (words) => {
+      const type = words.find((w) => w.startsWith("--type="));
+      return type ? type.slice("--type=".length) : "browser";
+    },
+    counted: ["renderer", "gpu-process"],
+  },
+  firefox: {
+    // Children are "firefox-esr -contentproc ... TYPE"; a tab's says -isForBrowser.
+    kindOf: (words) => {
+      if (!words.includes("-contentproc")) return "parent";
+      return words.includes("-isForBrowser") ? "tab" : words[words.length - 1];
+    },
+    // Where Firefox runs no GPU process (as on Linux with a software
+    // renderer), WebGL and compositing run in the parent process: it is counted.
+    counted: ["tab", "gpu", "parent"],
+  },
+  webkit: {
+    kindOf: (words) => {
+      const name = (words[0] || "").split("/").pop();
+      return { WebKitWebProcess: "web", WebKitGPUProcess: "gpu", WebKitNetworkProcess: "network" }[name] || name;
+    },
+    counted: ["web", "gpu"],
+  },
+};
+
+// What the pages of every engine share: the canvas, the message line and
+// screenshots of the canvas.
+class BasePage {
+  // The canvas's place on the page (CSS pixels), or null while it is hidden.
+  async canvasBox() {
+    return this.evaluate(`(() => {
+      const canvas = document.getElementById("canvas");
+      if (!canvas || canvas.hidden) return null;
+      const r = canvas.getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height,
+               pixelWidth: canvas.width, pixelHeight: canvas.height };
+    })()`);
+  }
+
+  // What the message line says, or "" when it is hidden.
+  async message() {
+    return this.evaluate(`(() => { const m = document.getElementById("message");
+      return m && !m.hidden ? m.textContent : ""; })()`);
+  }
+
+  // A screenshot of the canvas at `box`, or of `part` of it ({x, y, width,
+  // height} in canvas pixels), decoded.
+  async capture(box, part) {
+    const clip = part || { x: 0, y: 0, width: box.width, height: box.height };
+    return this.screenshot({ x: box.x + clip.x, y: box.y + clip.y, width: clip.width, height: clip.height });
+  }
+
+  // The bytes that the page's document and its resources took on the wire.
+  async transferredBytes() {
+    return this.evaluate(`performance.getEntriesByType("navigation").concat(performance.getEntriesByType("resource"))
+      .reduce((sum, e) => sum + e.transferSize, 0)`);
+  }
+}
+
+// A puppeteer page of chromium or firefox.
+class PuppeteerPage extends BasePage {
+  constructor(page, engine) {
+    super();
+    this.page = page;
+    this.engine = engine;
+    this.errors = []; // uncaught exceptions and console errors
+    this.console = [];
+    page.on("pageerror", (error) => this.errors.push(String(error && error.message ? error.message : error)));
+    page.on("console", (message) => {
+      this.console.push(message.text());
+      // A browser asks for a favicon, which the page does not have.
+      const from = (message.location() && message.location().url) || "";
+      if (message.type() === "error" && !from.endsWith("/favicon.ico")) this.errors.push(message.text());
+    });
+  }
+
+  async start() {
+    // Firefox's first tab keeps its own size whatever the launch asked for.
+    await this.page.setViewport(VIEWPORT);
+    // No cache: every load fetches the files anew, as a first visit does.
+    await this.page.setCacheEnabled(false).catch(() => {});
+  }
+
+  async goto(url) {
+    this.errors = [];
+    this.console = [];
+    await this.page.goto(url, { waitUntil: "load", timeout: LAUNCH_TIMEOUT_MS });
+  }
+
+  evaluate(expression) {
+    return this.page.evaluate(expression);
+  }
+
+  press(key) {
+    return this.page.keyboard.down(key);
+  }
+
+  release(key) {
+    return this.page.keyboard.up(key);
+  }
+
+  click(x, y) {
+    return this.page.mouse.click(x, y);
+  }
+
+  // A screenshot of `clip` ({ x, y, width, height }, CSS pixels) of the viewport, decoded.
+  async screenshot(clip) {
+    const options = { type: "png", clip };
+    // Chromium would otherwise resize the page to take it.
+    if (this.engine === "chromium") options.captureBeyondViewport = false;
+    const bytes = await this.page.screenshot(options);
+    return decodePng(Buffer.from(bytes));
+  }
+
+  close() {
+    return this.page.close().catch(() => {});
+  }
+}
+
+class PuppeteerBrowser {
+  static async launch(engine, { webgl = true } = {}) {
+    const options = {
+      defaultViewport: VIEWPORT,
+      timeout: LAUNCH_TIMEOUT_MS,
+      protocolTimeout: LAUNCH_TIMEOUT_MS,
+      handleSIGINT: false,
+      handleSIGTERM: false,
+      handleSIGHUP: false,
+    };
+    if (engine === "chromium") {
+      Object.assign(options, {
+        browser: "chrome",
+        executablePath: CHROMIUM,
+        headless: true,
+        pipe: true,
+        args: [
+          // SwiftShader draws WebGL; there is no GPU to look for.
+          "--disable-gpu",
+          "--enable-unsafe-swiftshader",
+          "--disable-quic",
+          "--mute-audio",
+          `--window-size=${VIEWPORT.width},${VIEWPORT.height}`,
+          // Chromium's sandbox refuses to run as root.
+          ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []),
+          ...(webgl ? [] : ["--disable-webgl"]),
+        ],
+        // Headless chromium needs no display, and is kept off any there is.
+        env: Object.fromEntries(Object.entries(process.env).filter(([k]) => k !== "DISPLAY" && k !== "XAUTHORITY")),
+      });
+    } else {
+      if (!process.env.DISPLAY) throw new Error("Firefox draws WebGL only on an X display, and DISPLAY is not set");
+      Object.assign(options, {
+        browser: "firefox",
+        executablePath: FIREFOX,
+        headless: false,
+        args: [`--width=${VIEWPORT.width}`, `--height=${VIEWPORT.height}`],
+        extraPrefsFirefox: {
+          "webgl.disabled": !webgl,
+          "media.volume_scale": "0.0",
+          "browser.shell.checkDefaultBrowser": false,
+        },
+      });
+    }
+    const browser = await puppeteer.launch(options);
+    return new PuppeteerBrowser(engine, browser);
+  }
+
+  constructor(engine, browser) {
+    this.engine = engine;
+    this.browser = browser;
+    this.firstTab = true;
+  }
+
+  // "Chrome/156.0..." or "firefox/153.9.0esr".
+  version() {
+    return this.browser.version();
+  }
+
+  // A tab: the one the browser opened first, then new ones.
+  async newPage() {
+    let page = null;
+    if (this.firstTab) {
+      this.firstTab = false;
+      page = (await this.browser.pages())[0] || null;
+    }
+    if (!page) page = await this.browser.newPage();
+    const wrapped = new PuppeteerPage(page, this.engine);
+    await wrapped.start();
+    return wrapped;
+  }
+
+  pid() {
+    return this.browser.process().pid;
+  }
+
+  async close() {
+    const child = this.browser.process();
+    await Promise.race([this.browser.close().catch(() => {}), sleep(10000)]);
+    if (child && child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+  }
+}
+
+// A free TCP port on 127.0.0.1.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once("error", reject);
+    probe.listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// One classic WebDriver session of WebKitWebDriver.
+class WebKitBrowser {
+  static async launch({ webgl = true } = {}) {
+    if (!process.env.DISPLAY) {
+      throw new Error("WebKitGTK draws WebGL only on an X display, and DISPLAY is not set");
+    }
+    const port = await freePort();
+    const child = spawn(WEBKIT_DRIVER, [`--port=${port}`, "--host=127.0.0.1"], {
+      stdio: ["ignore", "pipe", "pipe"],
+      // With DMA-BUF buffers the page runs at half speed on a software renderer.
+      env: { ...process.env, WEBKIT_DISABLE_DMABUF_RENDERER: "1" },
+    });
+    const browser = new WebKitBrowser(child, `http://127.0.0.1:${port}`);
+    try {
+      await browser.waitForDriver();
+      await browser.startSession(webgl);
+    } catch (error) {
+      await browser.close();
+      throw error;
+    }
+    return browser;
+  }
+
+  constructor(child, base) {
+    this.engine = "webkit";
+    this.child = child;
+    this.base = base;
+    this.log = "";
+    this.session = null;
+    this.pageOpened = false;
+    const keep = (chunk) => {
+      this.log = (this.log + chunk.toString()).slice(-20000);
+    };
+    child.stdout.on("data", keep);
+    child.stderr.on("data", keep);
+    this.exited = new Promise((resolve) => child.once("exit", resolve));
+    child.once("error", (error) => {
+      this.log += `could not start ${WEBKIT_DRIVER}: ${error.message}`;
+    });
+  }
+
+  // One WebDriver command; resolves to its value, throws its error.
+  async call(method, path, body, timeoutMs = WEBKIT_CALL_TIMEOUT_MS) {
+    const url = this.session ? `${this.base}/session/${this.session}${path}` : `${this.base}${path}`;
+    let response;
+    try {
+      response = await fetch(url, {
+        method,
+        headers: body === undefined ? {} : { "Content-Type": "application/json; charset=utf-8" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(timeoutMs),
+      });
+    } catch (error) {
+      if (error.name === "TimeoutError") throw new Error(`WebKitWebDriver: ${method} ${path}: no answer within ${timeoutMs} ms`);
+      throw new Error(`WebKitWebDriver: ${method} ${path}: ${error.message}; its log:\n${this.log}`);
+    }
+    const answer = await response.json().catch(() => ({}));
+    const value = answer.value;
+    if (!response.ok || (value && value.error)) {
+      throw new Error(`WebKitWebDriver: ${method} ${path}: ${(value && (value.message || value.error)) || response.status}`);
+    }
+    return value;
+  }
+
+  async waitForDriver() {
+    const deadline = Date.now() + 10000;
+    for (;;) {
+      const ready = await this.call("GET", "/status", undefined, 1000).then(
+        (v) => v && v.ready,
+        () => false,
+      );
+      if (ready) return;
+      if (this.child.exitCode !== null || Date.now() > deadline) {
+        throw new Error(`WebKitWebDriver did not start; its log:\n${this.log}`);
+      }
+      await sleep(50);
+    }
+  }
+
+  async startSession(webgl) {
+    // These arguments replace the driver's own, so --automation is among them:
+    // without it MiniBrowser never answers the driver.
+    const args = ["--automation", ...(webgl ? [] : ["--enable-webgl=false"])];
+    let value;
+    try {
+      value = await this.call(
+        "POST",
+        "/session",
+        { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { args } } } },
+        WEBKIT_SESSION_TIMEOUT_MS,
+      );
+    } catch (error) {
+      throw new Error(
+        `WebKit did not start a session within ${WEBKIT_SESSION_TIMEOUT_MS / 1000} s (it hangs so when it ` +
+          `cannot reach the X display DISPLAY=${process.env.DISPLAY}): ${error.message}`,
+      );
+    }
+    this.session = value.sessionId;
+    this.capabilities = value.capabilities || {};
+    // The window opens at 1024 x 730.
+    await this.call("POST", "/window/rect", { width: VIEWPORT.width, height: VIEWPORT.height });
+  }
+
+  async version() {
+    return `WebKitGTK/${this.capabilities.browserVersion || "unknown"}`;
+  }
+
+  // The session's one window. Screenshots of a second window hang in
+  // WebKitWebDriver, so a browser has one page; launch another for more.
+  async newPage() {
+    if (this.pageOpened) throw new Error("a WebKit browser here has one page; launch another browser for more");
+    this.pageOpened = true;
+    return new WebKitPage(this);
+  }
+
+  pid() {
+    return this.child.pid;
+  }
+
+  async close() {
+    if (this.session) {
+      await this.call("DELETE", "", undefined, 10000).catch(() => {});
+      this.session = null;
+    }
+    if (this.child.exitCode === null && this.child.signalCode === null) {
+      this.child.kill("SIGTERM");
+      await Promise.race([this.exited, sleep(5000)]);
+      if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill("SIGKILL");
+    }
+  }
+}
+
+class WebKitPage extends BasePage {
+  constructor(browser) {
+    super();
+    this.browser = browser;
+    this.errors = null; // classic WebDriver tells nothing of the console
+    this.console = null;
+  }
+
+  call(method, path, body) {
+    return this.browser.call(method, path, body);
+  }
+
+  // Navigates and waits for the load event.
+  goto(url) {
+    return this.call("POST", "/url", { url });
+  }
+
+  evaluate(expression) {
+    return this.call("POST", "/execute/sync", { script: `return (${expression});`, args: [] });
+  }
+
+  // One action at a time: a keyDown and its keyUp sent in one call reach the
+  // page within the same frame.
+  key(type, key) {
+    return this.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: [{ type, value: key }] }] });
+  }
+
+  press(key) {
+    return this.key("keyDown", key);
+  }
+
+  release(key) {
+    return this.key("keyUp", key);
+  }
+
+  click(x, y) {
+    return this.call("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport" },
+            { type: "pointerDown", button: 0 },
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+  }
+
+  // The viewport's screenshot, cut to `clip` (CSS pixels).
+  async screenshot(clip) {
+    const data = await this.call("GET", "/screenshot");
+    return decodePng(Buffer.from(data, "base64"), clip);
+  }
+
+  // The window goes with the session, when the browser closes.
+  async close() {}
+}
+
+// A fresh browser of `engine` ("chromium", "firefox" or "webkit") with its own
+// empty profile; `webgl: false` starts it with WebGL switched off.
+async function launch(engine, options) {
+  if (engine === "webkit") return WebKitBrowser.launch(options);
+  if (engine === "chromium" || engine === "firefox") return PuppeteerBrowser.launch(engine, options);
+  throw new Error(`no such browser engine: ${engine} (one of ${ENGINES.join(", ")})`);
+}
+
+// CPU seconds of a launched browser's processes by kind, and the sum over the
+// kinds that draw the page.
+function browserCpu(browser) {
+  const { kindOf, counted } = PROCESS_KINDS[browser.engine];
+  const byKind = cpuByKind(browser.pid(), kindOf);
+  const drawing = counted.reduce((sum, kind) => sum + (byKind[kind] || 0), 0);
+  return { byKind, drawing };
+}
+
+module.exports = { ENGINES, PROCESS_KINDS, launch, browserCpu };

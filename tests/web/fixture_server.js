@@ -1,0 +1,68 @@
+// The browser tests' and the benchmark's file server on 127.0.0.1: several
+// folders under one port, gzipped text as a game host sends it, and files that
+// it pretends are missing or broken. (`scripts/web --serve` has a server of its
+// own, platform/web/serve.js.)
+"use strict";
+
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".wasm": "application/wasm",
+  ".png": "image/png",
+  ".zip": "application/zip",
+};
+
+// Serves `roots` ({ "/": folder, "/tools/": folder, ... }) on 127.0.0.1 and
+// resolves to the server once it listens. Paths in `missing` answer 404, paths
+// in `replaced` answer with the given bytes. Text is sent gzipped to clients
+// that ask for it, as a game host does.
+function serve(roots, options) {
+  const { port = 0, missing = [], replaced = {} } = options || {};
+  const prefixes = Object.keys(roots).sort((a, b) => b.length - a.length);
+  const server = http.createServer((request, response) => {
+    let pathname;
+    try {
+      pathname = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
+    } catch {
+      pathname = null;
+    }
+    if (pathname && pathname.endsWith("/")) pathname += "index.html";
+    const answer = (status, body, type) => {
+      const headers = { "Content-Type": type || "text/plain; charset=utf-8", "Cache-Control": "no-store" };
+      const gzip = /\bgzip\b/.test(request.headers["accept-encoding"] || "") && status === 200;
+      if (gzip) {
+        body = require("zlib").gzipSync(body, { level: 9 });
+        headers["Content-Encoding"] = "gzip";
+      }
+      headers["Content-Length"] = body.length;
+      response.writeHead(status, headers);
+      response.end(request.method === "HEAD" ? undefined : body);
+    };
+    if (pathname === null || pathname.includes("\0")) return answer(400, Buffer.from("bad request\n"));
+    if (missing.includes(pathname)) return answer(404, Buffer.from("not found\n"));
+    if (replaced[pathname]) return answer(200, Buffer.from(replaced[pathname]), TYPES[path.extname(pathname)]);
+    const prefix = prefixes.find((p) => pathname.startsWith(p));
+    if (!prefix) return answer(404, Buffer.from("not found\n"));
+    const root = path.resolve(roots[prefix]);
+    const file = path.resolve(root, "." + pathname.slice(prefix.length - 1));
+    if (file !== root && !file.startsWith(root + path.sep)) return answer(404, Buffer.from("not found\n"));
+    fs.readFile(file, (error, data) => {
+      if (error) return answer(404, Buffer.from("not found\n"));
+      answer(200, data, TYPES[path.extname(file)] || "application/octet-stream");
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, "127.0.0.1", () => resolve(server));
+  });
+}
+
+function urlOf(server) {
+  return `http://127.0.0.1:${server.address().port}/`;
+}
+
+module.exports = { serve, urlOf };
