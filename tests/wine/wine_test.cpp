@@ -214,10 +214,10 @@ TEST_F(WineTest, ATapOfEachKeyStepsOneCellAndTheStatusLineReadsExactly)
         ASSERT_TRUE(game);
         const CellMap start = tree_map(shot);
         if (start.at(1, 0) != 0 || start.at(0, -1) != 0) continue;
-        // The start cell lies under the player: it holds a tree in 6 runs in 100.
-        const bool on_tree = status_text_matches(shot, reference_text(status_text(5, 5, "WALL")));
-        const char* start_tile = on_tree ? "WALL" : "NOTHING";
-        ASSERT_TRUE(status_text_matches(shot, reference_text(status_text(5, 5, start_tile))));
+        // The start cell lies under the player and holds a tree in 6 runs in 100;
+        // the steps back onto it would then be refused, so another game is taken.
+        if (status_text_matches(shot, reference_text(status_text(5, 5, "WALL")))) continue;
+        ASSERT_TRUE(status_text_matches(shot, reference_text(status_text(5, 5))));
         bool all_short = true;
         for (const Step& step : STEPS) {
             SCOPED_TRACE(step.key);
@@ -233,9 +233,7 @@ TEST_F(WineTest, ATapOfEachKeyStepsOneCellAndTheStatusLineReadsExactly)
                 ASSERT_EQ(player_shift(before, tree_map(shot), step.step_x, step.step_y, 2), 1);
             }
             EXPECT_TRUE(shows_player_centred(shot));
-            const bool home = step.to_x == 5 && step.to_y == 5;
-            EXPECT_TRUE(status_text_matches(
-                shot, reference_text(status_text(step.to_x, step.to_y, home ? start_tile : "NOTHING"))));
+            EXPECT_TRUE(status_text_matches(shot, reference_text(status_text(step.to_x, step.to_y))));
         }
         done = all_short;
     }
