@@ -5,7 +5,22 @@
 //   goto(url)               load and wait for the load event
 //   press(key), release(key) a key down or up ("w", "a", ...), as separate events
 //   click(x, y)             a left click at viewport pixels
-//   screenshot(clip)        the viewport's pixels in clip, { width, height, pixels }
+//   mouseDown(x, y), mouseUp(x, y) the left button down or up there, as separate events
+//   touch                   fingers on the page: down(points), move(points) and
+//                           up(points), each point { id, x, y } in viewport
+//                           pixels (a move lists every finger down), and
+//                           cancel(), which cancels them all; cancel is null
+//                           where the driver cannot send one, with the reason in
+//                           noCancel
+//   phone(phone)            where the driver emulates a phone (or null), shows
+//                           the page on { width, height, scale, angle, type }
+//                           (CSS pixels, device pixels to one, screen turn in
+//                           degrees, orientation type) with touch points, or
+//                           with null the desktop viewport again
+//   beforeLoad(source)      where the driver offers it (or null), a script that
+//                           runs before each document's own
+//   screenshot(clip)        the viewport's device pixels in clip (CSS pixels),
+//                           { width, height, pixels }
 //   evaluate(expression)    the value of a JavaScript expression (promises awaited)
 //   errors                  the page's uncaught errors and console errors since
 //                           the last goto, or null where the driver cannot see them
@@ -177,6 +192,65 @@ class BasePage {
   }
 }
 
+// Chromium's fingers: touch events sent over the DevTools protocol as they are
+// listed. A touchEnd lifts exactly the points it lists; a touchMove with fewer
+// points than are down delays the lift of the others.
+class ChromiumTouch {
+  constructor(page) {
+    this.page = page;
+    this.noCancel = null;
+  }
+
+  async send(type, points) {
+    const cdp = await this.page.cdp();
+    await cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points.map(({ id, x, y }) => ({ x, y, id: id || 0 })) });
+  }
+
+  down(points) {
+    return this.send("touchStart", points);
+  }
+
+  move(points) {
+    return this.send("touchMove", points);
+  }
+
+  up(points) {
+    return this.send("touchEnd", points);
+  }
+
+  cancel() {
+    return this.send("touchCancel", []);
+  }
+}
+
+// Firefox's fingers: puppeteer's touchscreen, which sends WebDriver BiDi's
+// input.performActions with pointerType "touch", one handle a finger. BiDi
+// refuses a "pointerCancel" action, so there is no cancel.
+class FirefoxTouch {
+  constructor(page) {
+    this.page = page;
+    this.handles = new Map(); // by finger id
+    this.cancel = null;
+    this.noCancel = "Firefox's WebDriver BiDi refuses a pointerCancel action, and puppeteer's touchscreen sends no touchcancel";
+  }
+
+  async down(points) {
+    for (const { id = 0, x, y } of points) this.handles.set(id, await this.page.page.touchscreen.touchStart(x, y));
+  }
+
+  async move(points) {
+    for (const { id = 0, x, y } of points) await this.handles.get(id).move(x, y);
+  }
+
+  async up(points) {
+    for (const { id = 0 } of points) {
+      const handle = this.handles.get(id);
+      this.handles.delete(id);
+      if (handle) await handle.end();
+    }
+  }
+}
+
 // A puppeteer page of chromium or firefox.
 class PuppeteerPage extends BasePage {
   constructor(page, engine) {
@@ -185,6 +259,8 @@ class PuppeteerPage extends BasePage {
     this.engine = engine;
     this.errors = []; // uncaught exceptions and console errors
     this.console = [];
+    this.session = null;
+    this.touch = engine === "chromium" ? new ChromiumTouch(this) : new FirefoxTouch(this);
     page.on("pageerror", (error) => this.errors.push(String(error && error.message ? error.message : error)));
     page.on("console", (message) => {
       this.console.push(message.text());
@@ -199,6 +275,40 @@ class PuppeteerPage extends BasePage {
     await this.page.setViewport(VIEWPORT);
     // No cache: every load fetches the files anew, as a first visit does.
     await this.page.setCacheEnabled(false).catch(() => {});
+  }
+
+  // Chromium's DevTools session of the page, for what puppeteer does not offer.
+  async cdp() {
+    if (!this.session) this.session = await this.page.createCDPSession();
+    return this.session;
+  }
+
+  async phone(phone) {
+    if (this.engine === "firefox") {
+      const viewport = phone
+        ? { width: phone.width, height: phone.height, deviceScaleFactor: phone.scale, isMobile: true, hasTouch: true }
+        : VIEWPORT;
+      await this.page.setViewport(viewport);
+      return;
+    }
+    // The DevTools session of puppeteer's own viewport would outrank this
+    // one's, so puppeteer lets go of it while a phone is shown.
+    const cdp = await this.cdp();
+    if (!phone) {
+      await cdp.send("Emulation.clearDeviceMetricsOverride");
+      await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: false });
+      await this.page.setViewport(VIEWPORT);
+      return;
+    }
+    await this.page.setViewport(null);
+    await cdp.send("Emulation.setDeviceMetricsOverride", {
+      width: phone.width,
+      height: phone.height,
+      deviceScaleFactor: phone.scale,
+      mobile: true,
+      screenOrientation: { type: phone.type, angle: phone.angle },
+    });
+    await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
   }
 
   async goto(url) {
@@ -223,12 +333,36 @@ class PuppeteerPage extends BasePage {
     return this.page.mouse.click(x, y);
   }
 
-  // A screenshot of `clip` ({ x, y, width, height }, CSS pixels) of the viewport, decoded.
+  async mouseDown(x, y) {
+    await this.page.mouse.move(x, y);
+    await this.page.mouse.down();
+  }
+
+  async mouseUp(x, y) {
+    await this.page.mouse.move(x, y);
+    await this.page.mouse.up();
+  }
+
+  beforeLoad(source) {
+    return this.page.evaluateOnNewDocument(source);
+  }
+
+  // A screenshot of `clip` ({ x, y, width, height }, CSS pixels) of the
+  // viewport, decoded, in device pixels.
   async screenshot(clip) {
-    const options = { type: "png", clip };
-    // Chromium would otherwise resize the page to take it.
-    if (this.engine === "chromium") options.captureBeyondViewport = false;
-    const bytes = await this.page.screenshot(options);
+    if (this.engine === "chromium") {
+      // Through the session that emulates the phone, if one is shown: another
+      // session shoots its screen in CSS pixels. Not beyond the viewport, or
+      // Chromium resizes the page to take it.
+      const cdp = await this.cdp();
+      const { data } = await cdp.send("Page.captureScreenshot", {
+        format: "png",
+        clip: { ...clip, scale: 1 },
+        captureBeyondViewport: false,
+      });
+      return decodePng(Buffer.from(data, "base64"));
+    }
+    const bytes = await this.page.screenshot({ type: "png", clip });
     return decodePng(Buffer.from(bytes));
   }
 
@@ -464,12 +598,52 @@ class WebKitBrowser {
   }
 }
 
+// WebKit's fingers: W3C WebDriver pointer actions of pointerType "touch", one
+// input source a finger, each kind of event sent as a call of its own so that a
+// finger stays down between them.
+class WebKitTouch {
+  constructor(page) {
+    this.page = page;
+    this.cancel = null;
+    this.noCancel = "WebKitWebDriver 2.50.6 takes a pointerCancel action but sends a mousedown for it";
+  }
+
+  send(points, action) {
+    return this.page.call("POST", "/actions", {
+      actions: points.map((p) => ({
+        type: "pointer",
+        id: `finger${p.id || 0}`,
+        parameters: { pointerType: "touch" },
+        actions: action(p),
+      })),
+    });
+  }
+
+  down(points) {
+    return this.send(points, ({ x, y }) => [
+      { type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport" },
+      { type: "pointerDown", button: 0 },
+    ]);
+  }
+
+  move(points) {
+    return this.send(points, ({ x, y }) => [{ type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport" }]);
+  }
+
+  up(points) {
+    return this.send(points, () => [{ type: "pointerUp", button: 0 }]);
+  }
+}
+
 class WebKitPage extends BasePage {
   constructor(browser) {
     super();
     this.browser = browser;
     this.errors = null; // classic WebDriver tells nothing of the console
     this.console = null;
+    this.touch = new WebKitTouch(this);
+    this.phone = null; // WebKitGTK emulates no phone
+    this.beforeLoad = null; // classic WebDriver runs no script before a page's own
   }
 
   call(method, path, body) {
@@ -499,7 +673,7 @@ class WebKitPage extends BasePage {
     return this.key("keyUp", key);
   }
 
-  click(x, y) {
+  mouse(x, y, ...buttons) {
     return this.call("POST", "/actions", {
       actions: [
         {
@@ -508,12 +682,23 @@ class WebKitPage extends BasePage {
           parameters: { pointerType: "mouse" },
           actions: [
             { type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport" },
-            { type: "pointerDown", button: 0 },
-            { type: "pointerUp", button: 0 },
+            ...buttons.map((type) => ({ type, button: 0 })),
           ],
         },
       ],
     });
+  }
+
+  click(x, y) {
+    return this.mouse(x, y, "pointerDown", "pointerUp");
+  }
+
+  mouseDown(x, y) {
+    return this.mouse(x, y, "pointerDown");
+  }
+
+  mouseUp(x, y) {
+    return this.mouse(x, y, "pointerUp");
   }
 
   // The viewport's screenshot, cut to `clip` (CSS pixels).
