@@ -137,27 +137,17 @@ check_sha256() {
         die "checksum mismatch for $file: expected $expected, got $actual; delete it to download it again"
 }
 
-# The pinned source tarball of NAME (glfw, raylib or giflib): the one from
-# Debian's archive, or the local copy that VASK_GLFW_TARBALL,
-# VASK_RAYLIB_TARBALL or VASK_GIFLIB_TARBALL names.
-source_tarball() {
-    case $1 in
-        glfw) echo "${VASK_GLFW_TARBALL:-$DOWNLOADS_DIR/$GLFW_ORIG}" ;;
-        raylib) echo "${VASK_RAYLIB_TARBALL:-$DOWNLOADS_DIR/$RAYLIB_ORIG}" ;;
-        giflib) echo "${VASK_GIFLIB_TARBALL:-$DOWNLOADS_DIR/$GIFLIB_ORIG}" ;;
-        *) die "no source tarball is pinned for $1" ;;
-    esac
-}
-
-# Unpacks the pinned source tarball of NAME into DIR, after checking its sum,
-# and sets `source_dir` to the folder it holds.
+# Unpacks the pinned source tarball of NAME (glfw, raylib or giflib) into DIR,
+# after checking its sum, and sets `source_dir` to the folder it holds. The
+# tarball comes from Debian's archive, or is the local copy that
+# VASK_GLFW_TARBALL, VASK_RAYLIB_TARBALL or VASK_GIFLIB_TARBALL names.
 unpack_source() {
     local name=$1 dir=$2 tarball sum
-    tarball=$(source_tarball "$name")
     case $name in
-        glfw) sum=$GLFW_SHA256 ;;
-        raylib) sum=$RAYLIB_SHA256 ;;
-        giflib) sum=$GIFLIB_SHA256 ;;
+        glfw) tarball=${VASK_GLFW_TARBALL:-$DOWNLOADS_DIR/$GLFW_ORIG} sum=$GLFW_SHA256 ;;
+        raylib) tarball=${VASK_RAYLIB_TARBALL:-$DOWNLOADS_DIR/$RAYLIB_ORIG} sum=$RAYLIB_SHA256 ;;
+        giflib) tarball=${VASK_GIFLIB_TARBALL:-$DOWNLOADS_DIR/$GIFLIB_ORIG} sum=$GIFLIB_SHA256 ;;
+        *) die "no source tarball is pinned for $name" ;;
     esac
     [ -f "$tarball" ] || download_sources
     [ -f "$tarball" ] || die "$name source tarball not found: $tarball"
