@@ -90,28 +90,39 @@ function treeMap(shot) {
   return map;
 }
 
-// The number of cells, 0 to `most`, by which the player moved along (stepX,
-// stepY) between the two maps: the one shift under which every cell seen in
-// both agrees, with at least one tree compared. null when none or several fit.
-function playerShift(before, after, stepX, stepY, most) {
-  let found = null;
-  for (let n = 0; n <= most; n++) {
-    let fits = true;
-    let trees = 0;
-    for (let dy = after.minDy; dy <= after.maxDy && fits; dy++) {
-      for (let dx = after.minDx; dx <= after.maxDx && fits; dx++) {
-        const now = after.at(dx, dy);
-        const then = before.at(dx + n * stepX, dy + n * stepY);
-        if (now < 0 || then < 0) continue;
-        fits = now === then;
-        trees += now;
-      }
+// True when the world moved by (moveX, moveY) cells between the two maps: every
+// cell seen in both agrees under that shift, with at least one tree compared.
+function shiftFits(before, after, moveX, moveY) {
+  let trees = 0;
+  for (let dy = after.minDy; dy <= after.maxDy; dy++) {
+    for (let dx = after.minDx; dx <= after.maxDx; dx++) {
+      const now = after.at(dx, dy);
+      const then = before.at(dx + moveX, dy + moveY);
+      if (now < 0 || then < 0) continue;
+      if (now !== then) return false;
+      trees += now;
     }
-    if (!fits || trees === 0) continue;
+  }
+  return trees > 0;
+}
+
+// The index in `moves` ([moveX, moveY] cells the player may have moved) of the
+// one shift that fits the two maps; null when none or several fit.
+function onlyShift(before, after, moves) {
+  let found = null;
+  for (let i = 0; i < moves.length; i++) {
+    if (!shiftFits(before, after, moves[i][0], moves[i][1])) continue;
     if (found !== null) return null;
-    found = n;
+    found = i;
   }
   return found;
+}
+
+// The number of cells, 0 to `most`, by which the player moved along (stepX,
+// stepY) between the two maps, or null when no number or several fit.
+function playerShift(before, after, stepX, stepY, most) {
+  const moves = Array.from({ length: most + 1 }, (_, n) => [n * stepX, n * stepY]);
+  return onlyShift(before, after, moves);
 }
 
 // True when the status-line band shows exactly the red pixels of `reference`.
@@ -147,6 +158,7 @@ module.exports = {
   showsPlayerCentred,
   showsFpsCounter,
   treeMap,
+  onlyShift,
   playerShift,
   statusTextMatches,
 };

@@ -52,29 +52,15 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const row = (from, to) => Array.from({ length: to - from + 1 }, (_, i) => [from + i, 0]);
 
 // The cells (right, up) by which the player went right and then up between two
-// maps: the one pair under which every cell seen in both agrees, with a tree
-// among them; null when none or several fit.
+// maps, at most `mostRight` and `mostUp`: the one pair that fits; null when none
+// or several fit.
 function rightThenUp(before, after, mostRight, mostUp) {
-  let found = null;
+  const pairs = [];
   for (let right = 0; right <= mostRight; right++) {
-    for (let up = 0; up <= mostUp; up++) {
-      let fits = true;
-      let trees = 0;
-      for (let dy = after.minDy; dy <= after.maxDy && fits; dy++) {
-        for (let dx = after.minDx; dx <= after.maxDx && fits; dx++) {
-          const now = after.at(dx, dy);
-          const then = before.at(dx + right, dy - up);
-          if (now < 0 || then < 0) continue;
-          fits = now === then;
-          trees += now;
-        }
-      }
-      if (!fits || trees === 0) continue;
-      if (found) return null;
-      found = { right, up };
-    }
+    for (let up = 0; up <= mostUp; up++) pairs.push({ right, up });
   }
-  return found;
+  const found = screen.onlyShift(before, after, pairs.map(({ right, up }) => [right, -up]));
+  return found === null ? null : pairs[found];
 }
 
 // The cases, in a browser of `engine`.
