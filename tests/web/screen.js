@@ -25,6 +25,8 @@ const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 // The player's and the trees' tints over the sheet's white and greys.
 const isPlayerShade = (c) => c[0] === 0 && c[2] > 0 && c[2] > c[1];
 const isTreeShade = (c) => c[0] === 0 && c[1] > 0 && c[1] > c[2];
+// The frame counter's colours, from a good rate to a poor one.
+const isCounterColour = (c) => FPS_COLOURS.some((f) => same(c, f));
 
 function anyPixel(shot, box, test) {
   for (let y = box.top; y < box.bottom; y++) {
@@ -61,7 +63,7 @@ function showsPlayerCentred(shot) {
 }
 
 function showsFpsCounter(shot) {
-  return anyPixel(shot, { left: 5, top: 5, right: 120, bottom: STATUS_TOP }, (c) => FPS_COLOURS.some((f) => same(c, f)));
+  return anyPixel(shot, { left: 5, top: 5, right: 120, bottom: STATUS_TOP }, isCounterColour);
 }
 
 // Which cells around the player hold a tree (1) or not (0), for the cells that
@@ -152,6 +154,7 @@ module.exports = {
   same,
   isPlayerShade,
   isTreeShade,
+  isCounterColour,
   anyPixel,
   playerBox,
   cellBox,

@@ -251,9 +251,7 @@ function engineCases(engine) {
           const counter = band(5, screen.STATUS_TOP);
           const status = band(screen.STATUS_TOP, screen.TEXT_BOTTOM);
           assert.ok(counter.top >= 0 && status.bottom <= shot.height, `the text lies outside the viewport: ${keep(shot, phone.name)}`);
-          const counterColours = [[0, 158, 47], [255, 161, 0], [230, 41, 55]];
-          const inCounter = (c) => counterColours.some((f) => screen.same(c, f));
-          assert.ok(screen.anyPixel(shot, counter, inCounter), `no counter: ${keep(shot, phone.name)}`);
+          assert.ok(screen.anyPixel(shot, counter, screen.isCounterColour), `no counter: ${keep(shot, phone.name)}`);
           assert.ok(screen.anyPixel(shot, status, (c) => screen.same(c, screen.STATUS_RED)), `no status line: ${keep(shot, phone.name)}`);
         });
       }
