@@ -86,7 +86,6 @@ function engineCases(engine) {
       assert.fail(`no layout with ${cells} free cells in a row came up in ${ATTEMPTS} loads`);
     }
 
-    // raylib's own drawing of `text` where the status line goes, in the same browser.
     // raylib's own drawing of `text` where the status line goes, in the same
     // browser. It takes the test's page (one page is all that WebKit's driver
     // shoots reliably), so the game is loaded anew after it.
