@@ -179,15 +179,13 @@ function engineCases(engine) {
       await page.touch.up(touchPoints).catch(() => {});
     }
 
-    // Watches for `ms` that the world stays where `map` shows it; returns the last frame.
+    // Watches for `ms` that the world stays where `map` shows it.
     async function expectStill(map, ms, name) {
       const deadline = Date.now() + ms;
-      let shot;
       do {
-        ({ shot } = await waitForFrame(() => true));
+        const { shot } = await waitForFrame(() => true);
         assert.equal(screen.playerShift(map, screen.treeMap(shot), 1, 0, 0), 0, `the player moved: ${keep(shot, name)}`);
       } while (Date.now() < deadline);
-      return shot;
     }
 
     // Why the driver's fingers cannot step the player, or null when they can:
