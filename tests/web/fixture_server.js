@@ -7,6 +7,7 @@
 const fs = require("fs");
 const http = require("http");
 const path = require("path");
+const zlib = require("zlib");
 
 const TYPES = {
   ".html": "text/html; charset=utf-8",
@@ -35,7 +36,7 @@ function serve(roots, options) {
       const headers = { "Content-Type": type || "text/plain; charset=utf-8", "Cache-Control": "no-store" };
       const gzip = /\bgzip\b/.test(request.headers["accept-encoding"] || "") && status === 200;
       if (gzip) {
-        body = require("zlib").gzipSync(body, { level: 9 });
+        body = zlib.gzipSync(body, { level: 9 });
         headers["Content-Encoding"] = "gzip";
       }
       headers["Content-Length"] = body.length;

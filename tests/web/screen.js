@@ -25,6 +25,8 @@ const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 // The player's and the trees' tints over the sheet's white and greys.
 const isPlayerShade = (c) => c[0] === 0 && c[2] > 0 && c[2] > c[1];
 const isTreeShade = (c) => c[0] === 0 && c[1] > 0 && c[1] > c[2];
+// The frame counter's colours, from a good rate to a poor one.
+const isCounterColour = (c) => FPS_COLOURS.some((f) => same(c, f));
 
 function anyPixel(shot, box, test) {
   for (let y = box.top; y < box.bottom; y++) {
@@ -61,7 +63,7 @@ function showsPlayerCentred(shot) {
 }
 
 function showsFpsCounter(shot) {
-  return anyPixel(shot, { left: 5, top: 5, right: 120, bottom: STATUS_TOP }, (c) => FPS_COLOURS.some((f) => same(c, f)));
+  return anyPixel(shot, { left: 5, top: 5, right: 120, bottom: STATUS_TOP }, isCounterColour);
 }
 
 // Which cells around the player hold a tree (1) or not (0), for the cells that
@@ -90,28 +92,39 @@ function treeMap(shot) {
   return map;
 }
 
-// The number of cells, 0 to `most`, by which the player moved along (stepX,
-// stepY) between the two maps: the one shift under which every cell seen in
-// both agrees, with at least one tree compared. null when none or several fit.
-function playerShift(before, after, stepX, stepY, most) {
-  let found = null;
-  for (let n = 0; n <= most; n++) {
-    let fits = true;
-    let trees = 0;
-    for (let dy = after.minDy; dy <= after.maxDy && fits; dy++) {
-      for (let dx = after.minDx; dx <= after.maxDx && fits; dx++) {
-        const now = after.at(dx, dy);
-        const then = before.at(dx + n * stepX, dy + n * stepY);
-        if (now < 0 || then < 0) continue;
-        fits = now === then;
-        trees += now;
-      }
+// True when the world moved by (moveX, moveY) cells between the two maps: every
+// cell seen in both agrees under that shift, with at least one tree compared.
+function shiftFits(before, after, moveX, moveY) {
+  let trees = 0;
+  for (let dy = after.minDy; dy <= after.maxDy; dy++) {
+    for (let dx = after.minDx; dx <= after.maxDx; dx++) {
+      const now = after.at(dx, dy);
+      const then = before.at(dx + moveX, dy + moveY);
+      if (now < 0 || then < 0) continue;
+      if (now !== then) return false;
+      trees += now;
     }
-    if (!fits || trees === 0) continue;
+  }
+  return trees > 0;
+}
+
+// The index in `moves` ([moveX, moveY] cells the player may have moved) of the
+// one shift that fits the two maps; null when none or several fit.
+function onlyShift(before, after, moves) {
+  let found = null;
+  for (let i = 0; i < moves.length; i++) {
+    if (!shiftFits(before, after, moves[i][0], moves[i][1])) continue;
     if (found !== null) return null;
-    found = n;
+    found = i;
   }
   return found;
+}
+
+// The number of cells, 0 to `most`, by which the player moved along (stepX,
+// stepY) between the two maps, or null when no number or several fit.
+function playerShift(before, after, stepX, stepY, most) {
+  const moves = Array.from({ length: most + 1 }, (_, n) => [n * stepX, n * stepY]);
+  return onlyShift(before, after, moves);
 }
 
 // True when the status-line band shows exactly the red pixels of `reference`.
@@ -141,12 +154,14 @@ module.exports = {
   same,
   isPlayerShade,
   isTreeShade,
+  isCounterColour,
   anyPixel,
   playerBox,
   cellBox,
   showsPlayerCentred,
   showsFpsCounter,
   treeMap,
+  onlyShift,
   playerShift,
   statusTextMatches,
 };

@@ -13,18 +13,14 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const fs = require("fs");
-const path = require("path");
 const { after, afterEach, before, describe, it } = require("node:test");
-const { PNG } = require("pngjs");
 
+const { ENGINES, keepShot, sleep, walkUpToTree } = require("./common");
 const drivers = require("./drivers");
 const { serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
-const FAILURE_DIR = process.env.VASK_WEB_FAILURE_DIR || path.join(require("os").tmpdir(), "vask-web-failures");
-const ENGINES = process.env.VASK_WEB_ENGINES ? process.env.VASK_WEB_ENGINES.split(",") : drivers.ENGINES;
 
 const CANVAS_WIDTH = 1280; // canvas pixels
 const CANVAS_HEIGHT = 720; // canvas pixels
@@ -47,34 +43,18 @@ const IN_CELL = { x: 652, y: 348 };
 // Where a driver cannot show the page as a phone does.
 const NO_PHONE = "only Chromium's DevTools protocol emulates a phone's screen, zoom and trusted taps here";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 const row = (from, to) => Array.from({ length: to - from + 1 }, (_, i) => [from + i, 0]);
 
 // The cells (right, up) by which the player went right and then up between two
-// maps: the one pair under which every cell seen in both agrees, with a tree
-// among them; null when none or several fit.
+// maps, at most `mostRight` and `mostUp`: the one pair that fits; null when none
+// or several fit.
 function rightThenUp(before, after, mostRight, mostUp) {
-  let found = null;
+  const pairs = [];
   for (let right = 0; right <= mostRight; right++) {
-    for (let up = 0; up <= mostUp; up++) {
-      let fits = true;
-      let trees = 0;
-      for (let dy = after.minDy; dy <= after.maxDy && fits; dy++) {
-        for (let dx = after.minDx; dx <= after.maxDx && fits; dx++) {
-          const now = after.at(dx, dy);
-          const then = before.at(dx + right, dy - up);
-          if (now < 0 || then < 0) continue;
-          fits = now === then;
-          trees += now;
-        }
-      }
-      if (!fits || trees === 0) continue;
-      if (found) return null;
-      found = { right, up };
-    }
+    for (let up = 0; up <= mostUp; up++) pairs.push({ right, up });
   }
-  return found;
+  const found = screen.onlyShift(before, after, pairs.map(({ right, up }) => [right, -up]));
+  return found === null ? null : pairs[found];
 }
 
 // The cases, in a browser of `engine`.
@@ -87,19 +67,7 @@ function engineCases(engine) {
     const fingers = new Map(); // the points down, by id, in CSS pixels
 
     // Keeps a screenshot as a PNG, for looking at a failure.
-    function keep(shot, name) {
-      fs.mkdirSync(FAILURE_DIR, { recursive: true });
-      const png = new PNG({ width: shot.width, height: shot.height });
-      for (let i = 0, j = 0; j < shot.pixels.length; i += 4, j += 3) {
-        png.data[i] = shot.pixels[j];
-        png.data[i + 1] = shot.pixels[j + 1];
-        png.data[i + 2] = shot.pixels[j + 2];
-        png.data[i + 3] = 255;
-      }
-      const file = path.join(FAILURE_DIR, `touch-${engine}-${name}.png`);
-      fs.writeFileSync(file, PNG.sync.write(png));
-      return file;
-    }
+    const keep = (shot, name) => keepShot(shot, `touch-${engine}-${name}`);
 
     // The page's viewport as the screen shows it, in device pixels.
     async function viewportShot() {
@@ -211,15 +179,13 @@ function engineCases(engine) {
       await page.touch.up(touchPoints).catch(() => {});
     }
 
-    // Watches for `ms` that the world stays where `map` shows it; returns the last frame.
+    // Watches for `ms` that the world stays where `map` shows it.
     async function expectStill(map, ms, name) {
       const deadline = Date.now() + ms;
-      let shot;
       do {
-        ({ shot } = await waitForFrame(() => true));
+        const { shot } = await waitForFrame(() => true);
         assert.equal(screen.playerShift(map, screen.treeMap(shot), 1, 0, 0), 0, `the player moved: ${keep(shot, name)}`);
       } while (Date.now() < deadline);
-      return shot;
     }
 
     // Why the driver's fingers cannot step the player, or null when they can:
@@ -283,9 +249,7 @@ function engineCases(engine) {
           const counter = band(5, screen.STATUS_TOP);
           const status = band(screen.STATUS_TOP, screen.TEXT_BOTTOM);
           assert.ok(counter.top >= 0 && status.bottom <= shot.height, `the text lies outside the viewport: ${keep(shot, phone.name)}`);
-          const counterColours = [[0, 158, 47], [255, 161, 0], [230, 41, 55]];
-          const inCounter = (c) => counterColours.some((f) => screen.same(c, f));
-          assert.ok(screen.anyPixel(shot, counter, inCounter), `no counter: ${keep(shot, phone.name)}`);
+          assert.ok(screen.anyPixel(shot, counter, screen.isCounterColour), `no counter: ${keep(shot, phone.name)}`);
           assert.ok(screen.anyPixel(shot, status, (c) => screen.same(c, screen.STATUS_RED)), `no status line: ${keep(shot, phone.name)}`);
         });
       }
@@ -486,20 +450,15 @@ function engineCases(engine) {
           for (let dx = 1; dx <= 12 && dx <= start.maxDx && treeAt === 0; dx++) if (start.at(dx, 0) === 1) treeAt = dx;
         }
         assert.ok(treeAt > 0, "no tree in the player's row in 20 loads");
-        await touch("touchStart", [RIGHT]);
-        const arrived = await waitForFrame(
-          (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, treeAt) === treeAt - 1,
-          1000 + 300 * treeAt,
-        );
-        let shot = arrived.shot;
-        const deadline = Date.now() + 600;
-        while (arrived.ok && Date.now() < deadline) {
-          ({ shot } = await waitForFrame(() => true));
-          assert.equal(screen.playerShift(start, screen.treeMap(shot), 1, 0, treeAt), treeAt - 1, keep(shot, "tree"));
-        }
-        await touch("touchEnd", [RIGHT]);
-        assert.ok(arrived.ok, `the player did not reach the tree ${treeAt} cells away: ${keep(shot, "tree")}`);
-        assert.equal(screen.treeMap(shot).at(1, 0), 1);
+        await walkUpToTree({
+          start,
+          treeAt,
+          hold: () => touch("touchStart", [RIGHT]),
+          letGo: () => touch("touchEnd", [RIGHT]),
+          stayMs: 600,
+          waitForFrame,
+          keep,
+        });
       });
     });
 

@@ -10,25 +10,19 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const fs = require("fs");
-const path = require("path");
 const { after, before, describe, it } = require("node:test");
-const { PNG } = require("pngjs");
 
+const { ENGINES, keepShot, sleep, walkUpToTree } = require("./common");
 const drivers = require("./drivers");
 const { serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
 const TOOLS_DIR = process.env.VASK_WEB_TOOLS_DIR;
-const FAILURE_DIR = process.env.VASK_WEB_FAILURE_DIR || path.join(require("os").tmpdir(), "vask-web-failures");
-const ENGINES = process.env.VASK_WEB_ENGINES ? process.env.VASK_WEB_ENGINES.split(",") : drivers.ENGINES;
 
 const START_TIMEOUT_MS = 20000;
 const FRAME_TIMEOUT_MS = 5000;
 const TEST_TIMEOUT_MS = 300000;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const DIRECTIONS = [
   { key: "d", stepX: 1, stepY: 0, to: [6, 5] },
@@ -50,19 +44,7 @@ function engineCases(engine) {
     const references = new Map();
 
     // Keeps a screenshot as a PNG, for looking at a failure.
-    function keep(shot, name) {
-      fs.mkdirSync(FAILURE_DIR, { recursive: true });
-      const png = new PNG({ width: shot.width, height: shot.height });
-      for (let i = 0, j = 0; j < shot.pixels.length; i += 4, j += 3) {
-        png.data[i] = shot.pixels[j];
-        png.data[i + 1] = shot.pixels[j + 1];
-        png.data[i + 2] = shot.pixels[j + 2];
-        png.data[i + 3] = 255;
-      }
-      const file = path.join(FAILURE_DIR, `${engine}-${name}.png`);
-      fs.writeFileSync(file, PNG.sync.write(png));
-      return file;
-    }
+    const keep = (shot, name) => keepShot(shot, `${engine}-${name}`);
 
     // Polls screenshots of the canvas until `condition` holds for one, or the time is up.
     async function waitForFrame(condition, timeoutMs = FRAME_TIMEOUT_MS) {
@@ -104,7 +86,6 @@ function engineCases(engine) {
       assert.fail(`no layout with ${cells} free cells in a row came up in ${ATTEMPTS} loads`);
     }
 
-    // raylib's own drawing of `text` where the status line goes, in the same browser.
     // raylib's own drawing of `text` where the status line goes, in the same
     // browser. It takes the test's page (one page is all that WebKit's driver
     // shoots reliably), so the game is loaded anew after it.
@@ -288,20 +269,15 @@ function engineCases(engine) {
         assert.ok(treeAt > 0, "no tree two or more cells away in the player's row in 40 loads");
 
         // Hold D: the player walks up to the tree and stops there, however long the key stays down.
-        await page.press("d");
-        const arrived = await waitForFrame(
-          (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, treeAt) === treeAt - 1,
-          1000 + 300 * treeAt,
-        );
-        let shot = arrived.shot;
-        const deadline = Date.now() + 500;
-        while (arrived.ok && Date.now() < deadline) {
-          ({ shot } = await waitForFrame(() => true));
-          assert.equal(screen.playerShift(start, screen.treeMap(shot), 1, 0, treeAt), treeAt - 1, keep(shot, "tree"));
-        }
-        await page.release("d");
-        assert.ok(arrived.ok, `the player did not reach the tree ${treeAt} cells away: ${keep(shot, "tree")}`);
-        assert.equal(screen.treeMap(shot).at(1, 0), 1);
+        const shot = await walkUpToTree({
+          start,
+          treeAt,
+          hold: () => page.press("d"),
+          letGo: () => page.release("d"),
+          stayMs: 500,
+          waitForFrame,
+          keep,
+        });
         await assertStatus(shot, statusText(5 + treeAt - 1, 5));
       });
     });
