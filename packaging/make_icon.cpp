@@ -1,6 +1,9 @@
 // Writes the desktop icon: the player's cell of the tile sheet in the player's
-// tint, enlarged without smoothing. Usage: make-icon SHEET.png ICON SIZE
+// tint, enlarged without smoothing. Usage: make-icon SHEET.png ICON SIZE [CELL]
 // ICON ends in .png, or in .ico for a Windows icon that holds the same PNG.
+// With CELL, the cell is enlarged to CELL pixels and centred on a black square
+// of SIZE: the web page's home-screen icons, which a phone fills edge to edge
+// and may cut to a circle.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,13 +58,18 @@ bool ends_with(std::string_view text, std::string_view end)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fputs("usage: make-icon SHEET.png ICON.png|ICON.ico SIZE\n", stderr);
+    if (argc != 4 && argc != 5) {
+        std::fputs("usage: make-icon SHEET.png ICON.png|ICON.ico SIZE [CELL]\n", stderr);
         return 2;
     }
+    const bool ico = ends_with(argv[2], ".ico");
+    // An ICO entry holds at most 256 pixels square.
+    const int most = ico ? 256 : 1024;
     const int size = std::atoi(argv[3]);
-    if (size < game::TILE_SIZE || size % game::TILE_SIZE != 0 || size > 256) {
-        std::fprintf(stderr, "make-icon: SIZE must be a multiple of %d, at most 256\n", game::TILE_SIZE);
+    const int cell_size = argc == 5 ? std::atoi(argv[4]) : size;
+    if (cell_size < game::TILE_SIZE || cell_size % game::TILE_SIZE != 0 || size < cell_size || size > most) {
+        std::fprintf(stderr, "make-icon: CELL must be a multiple of %d, and SIZE at least CELL and at most %d\n",
+                     game::TILE_SIZE, most);
         return 2;
     }
     SetTraceLogLevel(LOG_WARNING);
@@ -76,8 +84,18 @@ int main(int argc, char** argv)
     UnloadImage(sheet);
     ImageFormat(&icon, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8);
     ImageColorTint(&icon, game::PLAYER_TINT);
-    ImageResizeNN(&icon, size, size);
-    const bool written = ends_with(argv[2], ".ico") ? export_ico(icon, argv[2]) : ExportImage(icon, argv[2]);
+    ImageResizeNN(&icon, cell_size, cell_size);
+    if (cell_size < size) {
+        Image square = GenImageColor(size, size, BLACK);
+        const int at = (size - cell_size) / 2;
+        ImageDraw(&square, icon, {0, 0, static_cast<float>(cell_size), static_cast<float>(cell_size)},
+                  {static_cast<float>(at), static_cast<float>(at), static_cast<float>(cell_size),
+                   static_cast<float>(cell_size)},
+                  WHITE);
+        UnloadImage(icon);
+        icon = square;
+    }
+    const bool written = ico ? export_ico(icon, argv[2]) : ExportImage(icon, argv[2]);
     UnloadImage(icon);
     if (!written) {
         std::fprintf(stderr, "make-icon: cannot write %s\n", argv[2]);

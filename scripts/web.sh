@@ -8,8 +8,10 @@ WEB_DIR="$ROOT/build/web"           # the game's page as it is shipped
 WEB_ZIP=vask-game-web.zip
 WEB_NODE_DIR="$ROOT/build/web-node" # the browser tests' npm packages
 WEB_SERVER_NODE_DIR="$ROOT/build/web-server-node" # the npm packages of scripts/web --serve
-# The files of the shipped page, in the zip's member order.
-WEB_FILES=(index.html vask-game.js vask-game.wasm)
+# The files of the shipped page, in the zip's member order, as
+# platform/web/files.txt lists them (which also names the files that the
+# service worker caches).
+mapfile -t WEB_FILES < <(sed -e '/^#/d' -e '/^$/d' "$ROOT/platform/web/files.txt")
 # The licences of the code in the page (see packaging/licence-texts), the
 # game's own first: what scripts/check-release finds in the module. They go
 # into the zip's licenses/ folder.
@@ -105,8 +107,11 @@ build_web() {
     local pages="$WEB_BUILD_DIR/pages" next="$WEB_DIR.next"
     rm -rf "$next"
     mkdir -p "$next"
-    cp "$pages/vask-game.html" "$next/index.html"
-    cp "$pages/vask-game.js" "$pages/vask-game.wasm" "$next/"
+    local file
+    for file in "${WEB_FILES[@]}"; do
+        [ -f "$pages/$file" ] || die "the web build wrote no $file, which platform/web/files.txt lists"
+        cp "$pages/$file" "$next/$file"
+    done
     chmod 644 "$next"/*
     write_web_zip "$next" "$next/$WEB_ZIP"
     rm -rf "$WEB_DIR"

@@ -21,7 +21,7 @@ const WEB_DIR = process.env.VASK_WEB_DIR;
 const SERVER = path.join(__dirname, "../../platform/web/serve.js");
 const ANSWER_TIMEOUT_MS = 5000;
 const START_TIMEOUT_MS = 10000;
-const PAGE_FILES = ["index.html", "vask-game.js", "vask-game.wasm"];
+const PAGE_FILES = ["index.html", "vask-game.js", "vask-game.wasm", "manifest.webmanifest", "service-worker.js", "icon-192.png"];
 // Files that are not the page's, each with a text of its own that no answer may hold.
 const tag = crypto.randomBytes(8).toString("hex");
 const HIDDEN = {
@@ -189,8 +189,12 @@ describe("scripts/web --serve", () => {
     for (const [target, type] of [
       ["/", "text/html"],
       ["/index.html", "text/html"],
-      ["/vask-game.js", "javascript"],
+      ["/vask-game.js", "text/javascript"],
       ["/vask-game.wasm", "application/wasm"],
+      // The types that a browser asks of an app's manifest and of a service worker.
+      ["/manifest.webmanifest", "application/manifest\\+json"],
+      ["/service-worker.js", "text/javascript"],
+      ["/icon-192.png", "image/png"],
     ]) {
       const { status, text } = await request(get(target));
       assert.equal(status, 200, `${target}: ${text.slice(0, 200)}`);
