@@ -15,8 +15,9 @@
 //   phone(phone)            where the driver emulates a phone (or null), shows
 //                           the page on { width, height, scale, angle, type }
 //                           (CSS pixels, device pixels to one, screen turn in
-//                           degrees, orientation type) with touch points, or
-//                           with null the desktop viewport again
+//                           degrees, orientation type) with touch points
+//                           (none, as a desktop window of that shape, with
+//                           touch: false), or with null the desktop viewport again
 //   beforeLoad(source)      where the driver offers it (or null), a script that
 //                           runs before each document's own
 //   screenshot(clip)        the viewport's device pixels in clip (CSS pixels),
@@ -264,9 +265,11 @@ class PuppeteerPage extends BasePage {
     page.on("pageerror", (error) => this.errors.push(String(error && error.message ? error.message : error)));
     page.on("console", (message) => {
       this.console.push(message.text());
-      // A browser asks for a favicon, which the page does not have.
+      // A browser fetches the tab's icon (the page's icon-192.png, or a
+      // favicon.ico where a page names none) on its own, after the page has
+      // settled, even from a server that a case has stopped since.
       const from = (message.location() && message.location().url) || "";
-      if (message.type() === "error" && !from.endsWith("/favicon.ico")) this.errors.push(message.text());
+      if (message.type() === "error" && !/\/(favicon\.ico|icon-192\.png)$/.test(from)) this.errors.push(message.text());
     });
   }
 
@@ -300,15 +303,16 @@ class PuppeteerPage extends BasePage {
       await this.page.setViewport(VIEWPORT);
       return;
     }
+    const touch = phone.touch !== false;
     await this.page.setViewport(null);
     await cdp.send("Emulation.setDeviceMetricsOverride", {
       width: phone.width,
       height: phone.height,
       deviceScaleFactor: phone.scale,
-      mobile: true,
+      mobile: touch,
       screenOrientation: { type: phone.type, angle: phone.angle },
     });
-    await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+    await cdp.send("Emulation.setTouchEmulationEnabled", touch ? { enabled: true, maxTouchPoints: 5 } : { enabled: false });
   }
 
   async goto(url) {

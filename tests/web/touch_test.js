@@ -32,6 +32,8 @@ const TEST_TIMEOUT_MS = 300000;
 const DEVICE_SCALE = 3;
 const PORTRAIT = { name: "portrait", width: 390, height: 844, scale: DEVICE_SCALE, angle: 0, type: "portraitPrimary" };
 const LANDSCAPE = { name: "landscape", width: 844, height: 390, scale: DEVICE_SCALE, angle: 90, type: "landscapePrimary" };
+// A desktop window of a phone's shape held upright: a mouse, no touch points.
+const TALL_DESKTOP = { name: "a tall desktop window", width: 600, height: 900, scale: 1, angle: 0, type: "portraitPrimary", touch: false };
 
 // Canvas pixels: the player's centre, points right of and above it, and one
 // inside the player's 32 x 32 cell (624 to 655, 344 to 375) but off its centre.
@@ -338,6 +340,56 @@ function engineCases(engine) {
           await waitUntil(`!document.fullscreenElement && !document.getElementById("fullscreen").hidden`),
           "the page did not leave full screen, or the button did not come back",
         );
+      });
+
+      it(`${engine}: says under the frame to turn the phone in portrait, and nothing of it in landscape or on a desktop`, async () => {
+        const TURN = `(() => { const t = document.getElementById("turn"); const r = t.getBoundingClientRect();
+          return { shown: getComputedStyle(t).display !== "none" && r.height > 0, text: t.textContent, top: r.top, bottom: r.bottom }; })()`;
+        await page.phone(PORTRAIT);
+        await startGame();
+        const line = await page.evaluate(TURN);
+        const box = await page.canvasBox();
+        assert.ok(line.shown, "no line in portrait");
+        assert.match(line.text, /^Turn the phone sideways/);
+        assert.ok(line.top >= box.y + box.height && line.bottom <= PORTRAIT.height, `the line (${line.top} to ${line.bottom}) is not under the frame (to ${box.y + box.height})`);
+        for (const [name, phone] of [["landscape", LANDSCAPE], [TALL_DESKTOP.name, TALL_DESKTOP], ["the desktop viewport", null]]) {
+          await page.phone(phone);
+          await page.goto(gameUrl);
+          assert.ok(await waitUntil(`!document.getElementById("canvas").hidden`, START_TIMEOUT_MS), `${name}: the canvas stays hidden`);
+          assert.equal((await page.evaluate(TURN)).shown, false, `the line shows in ${name}`);
+        }
+      });
+
+      it(`${engine}: asks for landscape on entering full screen, and plays on when the browser refuses`, async () => {
+        const locking = await browser.newPage();
+        try {
+          // As a browser that refuses the lock: the page's asks are recorded.
+          await locking.beforeLoad(() => {
+            window.vaskLocks = [];
+            screen.orientation.lock = (type) => {
+              window.vaskLocks.push(type);
+              return Promise.reject(new DOMException("no lock here", "NotSupportedError"));
+            };
+          });
+          await locking.phone(PORTRAIT);
+          await locking.goto(gameUrl);
+          const deadline = Date.now() + START_TIMEOUT_MS;
+          while (!(await locking.canvasBox()) && Date.now() < deadline) await sleep(20);
+          assert.ok(await locking.canvasBox(), "the canvas stays hidden");
+          const place = await locking.evaluate(`(() => { const r = document.getElementById("fullscreen").getBoundingClientRect();
+            return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+          await locking.touch.down([{ ...place, id: 0 }]);
+          await locking.touch.up([{ ...place, id: 0 }]);
+          const entered = Date.now() + FRAME_TIMEOUT_MS;
+          while (!(await locking.evaluate("window.vaskLocks.length > 0")) && Date.now() < entered) await sleep(20);
+          assert.deepEqual(await locking.evaluate("window.vaskLocks"), ["landscape"], "no lock asked for on entering full screen");
+          await sleep(200); // time for a refusal to surface as an error, if it were one
+          assert.equal(await locking.message(), "", "the page shows a message after the refusal");
+          assert.deepEqual(locking.errors, []);
+          await locking.evaluate("document.fullscreenElement && document.exitFullscreen()");
+        } finally {
+          await locking.close();
+        }
       });
 
       it(`${engine}: shows no full-screen button where the browser has no full-screen API`, async () => {

@@ -314,6 +314,62 @@ function engineCases(engine) {
         });
       }
 
+      it(`${engine}: offers a fresh start in one sentence when the browser takes WebGL away, and that start plays`, async (t) => {
+        await startGame();
+        // What a phone does to a page in the background, through the extension that lets a page ask for it.
+        const lost = await page.evaluate(`(() => {
+          const canvas = document.getElementById("canvas");
+          const gl = canvas.getContext("webgl2") || canvas.getContext("webgl");
+          const extension = gl && gl.getExtension("WEBGL_lose_context");
+          if (!extension) return false;
+          extension.loseContext();
+          return true;
+        })()`);
+        if (!lost) {
+          t.skip(`${engine} offers no WEBGL_lose_context extension on the game's canvas`);
+          return;
+        }
+        const RESTART = `(() => { const b = document.getElementById("restart"); const r = b.getBoundingClientRect();
+          return { hidden: b.hidden, text: b.textContent, x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`;
+        const deadline = Date.now() + FRAME_TIMEOUT_MS;
+        let text = await page.message();
+        while (!text && Date.now() < deadline) {
+          await sleep(20);
+          text = await page.message();
+        }
+        assert.match(text, /^The browser took the game's graphics away[^.]*\.$/, "no sentence for the lost graphics");
+        assert.ok(!/[.!?]\s/.test(text), `not one sentence: "${text}"`);
+        assert.equal(await page.canvasBox(), null, "the white canvas is still shown");
+        assert.equal(await page.evaluate(`document.getElementById("fullscreen").hidden`), true, "the full-screen button stays");
+        const restart = await page.evaluate(RESTART);
+        assert.deepEqual([restart.hidden, restart.text], [false, "Start again"]);
+        if (page.errors !== null) assert.deepEqual(page.errors, [], "page errors after the graphics were taken away");
+
+        await page.click(restart.x, restart.y);
+        // The button reloads the page: the driver's calls may fail while the new one loads.
+        const started = Date.now() + START_TIMEOUT_MS;
+        let shot = null;
+        for (;;) {
+          shot = await page
+            .canvasBox()
+            .then((box) => box && page.capture(box))
+            .catch(() => null);
+          if (shot && screen.showsPlayerCentred(shot) && screen.showsFpsCounter(shot)) break;
+          const says = await page.message().catch(() => "");
+          assert.ok(Date.now() < started, `no game after "Start again"; the page says "${says}"`);
+          await sleep(50);
+        }
+        // It plays: a held key steps the player into a free cell beside it.
+        const map = screen.treeMap(shot);
+        const way = DIRECTIONS.find((d) => map.at(d.stepX, d.stepY) === 0);
+        assert.ok(way, "the player is walled in by trees on all four sides");
+        await page.press(way.key);
+        const stepped = await waitForFrame((s) => screen.playerShift(map, screen.treeMap(s), way.stepX, way.stepY, 3) >= 1);
+        await page.release(way.key);
+        assert.ok(stepped.ok, `${way.key} steps nothing in the game started again: ${keep(stepped.shot, "restarted")}`);
+        if (page.errors !== null) assert.deepEqual(page.errors, []);
+      });
+
       it(`${engine}: says in one sentence that it needs WebGL in a browser without it`, async () => {
         const plain = await drivers.launch(engine, { webgl: false });
         try {
