@@ -1,5 +1,6 @@
 #include "game/player.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/tiles.h"
@@ -17,22 +18,45 @@ struct KeyStep {
 // In the order the keys are examined: D, A, W, S.
 static constexpr KeyStep KEY_STEPS[4] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 1.0f}};
 
+// The fingers as the last frame saw them.
+static FingerState fingers = {};
+
+static TouchRead read_touch_points()
+{
+    TouchRead read = {};
+    read.count = std::clamp(GetTouchPointCount(), 0, TOUCH_POINT_LIMIT);
+    for (int i = 0; i < read.count; i++) read.ids[i] = GetTouchPointId(i);
+    read.button_down = IsMouseButtonDown(MOUSE_BUTTON_LEFT);
+    return read;
+}
+
 void handle_player_input(Player& player, const World& world, const Camera2D& view)
 {
     const float frame_time = GetFrameTime();
     HeldKeys keys = {IsKeyDown(KEY_D), IsKeyDown(KEY_A), IsKeyDown(KEY_W), IsKeyDown(KEY_S)};
-    // Only a browser gives touch points; GLFW's desktop windows give none. In a
-    // browser, raylib 6.0 keeps the last point counted after a cancelled touch
-    // until the next one, while the left button, which a touch also holds,
-    // reads up from the next frame: both together mean a finger is down.
-    if (GetTouchPointCount() > 0 && IsMouseButtonDown(MOUSE_BUTTON_LEFT)) {
+    // Only a browser gives touch points; GLFW's desktop windows give none, so
+    // the same code reads none there.
+    fingers = next_finger_state(fingers, read_touch_points());
+    if (fingers.counted) {
         const int width = GetScreenWidth();
         const int height = GetScreenHeight();
-        for (int i = 0; i < GetTouchPointCount(); i++) {
+        for (int i = 0; i < fingers.read.count; i++) {
             keys = held_together(keys, touch_held_keys(GetTouchPosition(i), width, height, view));
         }
     }
     move_player(player, world, frame_time, keys);
+}
+
+FingerState next_finger_state(const FingerState& last, const TouchRead& now)
+{
+    if (now.count == 0) return {now, false};
+    if (now.button_down) return {now, true};
+    if (!last.read.button_down) return {now, last.counted};
+    for (int i = 0; i < last.read.count; i++) {
+        const int* end = now.ids + now.count;
+        if (std::find(now.ids, end, last.read.ids[i]) == end) return {now, true};
+    }
+    return {now, false};
 }
 
 HeldKeys touch_held_keys(Vector2 touch, int window_width, int window_height, const Camera2D& view)

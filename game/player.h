@@ -15,6 +15,8 @@ namespace game {
 inline constexpr float MOVE_DELAY = 0.15f;                  // seconds from a step until keys are read again
 inline constexpr Color PLAYER_TINT = {0, 82, 172, 255};     // dark blue
 inline constexpr Vector2 PLAYER_SHEET_CELL = {27.0f, 0.0f}; // column, row in the tile sheet
+// raylib 6.0 keeps at most eight touch points; the rest of a longer list it drops.
+inline constexpr int TOUCH_POINT_LIMIT = 8;
 
 // ---------------------------------------------------------------------------
 // Types
@@ -38,6 +40,21 @@ struct HeldKeys {
     bool s; // down
 };
 
+// What raylib reported of the fingers in one frame: its touch points' ids and
+// its left mouse button, which a browser's touchstart presses and its touchend
+// or touchcancel lifts, whichever finger it is.
+struct TouchRead {
+    int count;                  // touch points listed, 0 to TOUCH_POINT_LIMIT
+    int ids[TOUCH_POINT_LIMIT]; // the ids of the first `count`
+    bool button_down;
+};
+
+// What one frame made of the fingers, for the next frame to start from.
+struct FingerState {
+    TouchRead read;
+    bool counted; // the touch points listed are fingers on the screen
+};
+
 // ---------------------------------------------------------------------------
 // Globals
 // ---------------------------------------------------------------------------
@@ -57,6 +74,16 @@ void handle_player_input(Player& player, const World& world, const Camera2D& vie
 // centre, ties to the horizontal one. None inside the player's on-screen cell or
 // outside the window.
 HeldKeys touch_held_keys(Vector2 touch, int window_width, int window_height, const Camera2D& view);
+
+// Whether the touch points of `now` are fingers on the screen, given the last
+// frame's `last`. raylib 6.0's web platform takes one point off its list for a
+// touchend and none for a touchcancel, and a browser lifts the left button on
+// either. So: no point, no finger; the button down means a touchstart came
+// last, and every point counts; the button lifted in this frame counts the
+// points only when one of the last frame's points is gone from the list (a
+// touchend, not a touchcancel); the button up since an earlier frame keeps the
+// last frame's answer, since only a touchstart adds a finger.
+FingerState next_finger_state(const FingerState& last, const TouchRead& now);
 
 // Keys held in either `a` or `b`, as keys held together.
 HeldKeys held_together(HeldKeys a, HeldKeys b);
