@@ -42,21 +42,29 @@ const ARROWS = [
 // Room on every side of the frame, so that the page can scroll every way, and
 // the page scrolled so that the frame lies inside the viewport with a margin
 // wider than a key's scroll step (CSS pixels); says where the page then is.
+// The body scrolls, not the document, since screenshots of a scrolled
+// document are taken at the document's own coordinates in some drivers.
 const SCROLL_ROOM = 600;
 const SCROLL_MARGIN = { x: 60, y: 90 };
+const SCROLLED = "({ x: document.body.scrollLeft, y: document.body.scrollTop })";
 const MAKE_SCROLLABLE = `(() => {
-  document.documentElement.style.overflow = "auto";
-  Object.assign(document.body.style, { display: "block", overflow: "visible", height: "auto", width: "max-content",
+  document.documentElement.style.overflow = "hidden";
+  Object.assign(document.body.style, { display: "block", overflow: "auto", boxSizing: "border-box",
     padding: "${SCROLL_ROOM}px" });
-  window.scrollTo(${SCROLL_ROOM - SCROLL_MARGIN.x}, ${SCROLL_ROOM - SCROLL_MARGIN.y});
-  return { x: scrollX, y: scrollY };
+  // WebKit counts no padding on the right in the room to scroll: a wide line does.
+  const wide = document.createElement("div");
+  wide.style.width = "${1280 + SCROLL_ROOM}px";
+  wide.style.height = "1px";
+  document.body.appendChild(wide);
+  document.body.scrollTo(${SCROLL_ROOM - SCROLL_MARGIN.x}, ${SCROLL_ROOM - SCROLL_MARGIN.y});
+  return ${SCROLLED};
 })()`;
 
 // The left stick past its dead zone, and the way it walks: the larger axis wins.
 const STICK = [
   { name: "right", id: "right", stick: [0.8, 0], stepX: 1, stepY: 0 },
   { name: "up", id: "up", stick: [0, -0.8], stepX: 0, stepY: -1 },
-  { name: "down, its larger axis, with some left", id: "down-left", stick: [-0.6, 0.9], stepX: 0, stepY: 1 },
+  { name: "down, the larger of down and left,", id: "down-left", stick: [-0.6, 0.9], stepX: 0, stepY: 1 },
 ];
 // A stick pushed less than half its travel on either axis.
 const STICK_AT_REST = [0.4, -0.3];
@@ -221,7 +229,7 @@ function engineCases(engine) {
           await page.press(arrow.key);
           const walked = await waitForFrame((s) => screen.playerShift(before, screen.treeMap(s), arrow.stepX, arrow.stepY, 3) >= 2);
           await page.release(arrow.key);
-          const view = await page.evaluate("({ x: scrollX, y: scrollY })");
+          const view = await page.evaluate(SCROLLED);
           assert.deepEqual(view, scrolled, `${arrow.key} scrolled the page`);
           assert.ok(walked.ok, `${arrow.key} did not walk the player two cells: ${keep(walked.shot, arrow.key)}`);
         }
@@ -390,16 +398,16 @@ function engineCases(engine) {
       });
 
       for (const push of STICK) {
-        padCase(`walks ${push.name} with the left stick pushed past its dead zone (${push.stick.join(", ")})`, async () => {
+        padCase(`walks ${push.name} for the left stick pushed past its dead zone to (${push.stick.join(", ")})`, async () => {
           const before = screen.treeMap(await startPadGame(push.stepX, push.stepY, 4));
           await fakeGamepad.hold(page, { stick: push.stick });
           const walked = await waitForFrame((s) => screen.playerShift(before, screen.treeMap(s), push.stepX, push.stepY, 4) >= 2);
           await fakeGamepad.hold(page, {});
-          assert.ok(walked.ok, `the stick did not walk the player two cells ${push.name}: ${keep(walked.shot, `stick-${push.id}`)}`);
+          assert.ok(walked.ok, `the stick did not walk the player two cells ${push.name.replace(/,$/, "")}: ${keep(walked.shot, `stick-${push.id}`)}`);
         });
       }
 
-      padCase(`moves nothing for the left stick inside its dead zone (${STICK_AT_REST.join(", ")})`, async () => {
+      padCase(`moves nothing for the left stick inside its dead zone, at (${STICK_AT_REST.join(", ")})`, async () => {
         const before = screen.treeMap(await startPadGame(1, 0, 2));
         await fakeGamepad.hold(page, { stick: STICK_AT_REST });
         try {
