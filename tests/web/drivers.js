@@ -26,6 +26,8 @@
 //   errors                  the page's uncaught errors and console errors since
 //                           the last goto, or null where the driver cannot see them
 // and, built on those, canvasBox(), message(), capture() and transferredBytes().
+// (No driver has a gamepad: tests/web/common.js's fakeGamepad gives a page one
+// through beforeLoad, or evaluate after the load where beforeLoad is null.)
 //
 // - chromium: Debian's chromium, headless, through puppeteer over the DevTools
 //   protocol.

@@ -1,6 +1,7 @@
 // The web build in real browsers, one engine after the other: the page,
 // trees, stepping with W, A, S, D, pacing, collisions and the status line, as
-// the desktop window tests check them, and the page's one-sentence failures.
+// the desktop window tests check them, the arrow keys, a gamepad, and the
+// page's one-sentence failures.
 // Every case runs in each engine of VASK_WEB_ENGINES (a comma-separated list
 // of drivers.js's engines; all of them when unset) and names its engine.
 //
