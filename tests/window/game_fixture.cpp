@@ -1,5 +1,6 @@
 #include "tests/window/game_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <regex>
@@ -97,10 +98,12 @@ void GameWindowTest::TearDown()
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::filesystem::path dir = VASK_FAILURE_DIR;
     std::filesystem::create_directories(dir);
+    // Parameterised tests have names such as "Keys/Test/F11": one file name each.
+    std::string test = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(test.begin(), test.end(), '/', '-');
     auto keep = [&](const Screenshot& s, const std::string& name) {
         if (s.width == 0) return;
-        const std::string path =
-            (dir / (std::string(info->test_suite_name()) + "." + info->name() + "." + name + ".png")).string();
+        const std::string path = (dir / (test + "." + name + ".png")).string();
         if (save_png(s, path)) std::printf("screenshot kept: %s\n", path.c_str());
     };
     keep(shot, "last");

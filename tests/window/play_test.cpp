@@ -63,6 +63,7 @@ TEST_F(PlayTest, ATapStepsOneCellAndTheStatusLineFollows)
             ASSERT_TRUE(game);
             const CellMap before = tree_map(shot);
             const Tap tap = tap_and_step(*game, d.key, d.step_x, d.step_y, shot);
+            ASSERT_LT(tap.held, FRAME_TIMEOUT) << "the status line did not change while the key was held";
             if (tap.held > SHORT_TAP) continue;
             tried = true;
             ASSERT_TRUE(tap.stepped);
