@@ -73,13 +73,15 @@ function within(ms, what, promise) {
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
 
-// `what` (a step of an engine: "firefox: opening a new tab") within `ms`; its
-// failure says which step failed.
+// `what` (a step of an engine: "firefox: opening a new tab") within `ms`, the
+// same limit as puppeteer's own where it has one; its failure says which step
+// failed, or that it did not answer.
 async function step(ms, what, promise) {
   try {
     return await within(ms, what, promise);
   } catch (error) {
     if (error.message.startsWith(what)) throw error;
+    if (error.name === "TimeoutError") throw new Error(`${what} did not answer within ${ms / 1000} s; puppeteer: ${error.message}`);
     throw new Error(`${what} failed: ${error.message}`);
   }
 }
@@ -131,9 +133,6 @@ function processTree(root) {
   return all;
 }
 
-// The processes below this one.
-const descendants = () => processTree(process.pid).slice(1);
-
 // Sends SIGKILL to each of `pids`, those gone already aside.
 function killAll(pids) {
   for (const pid of pids) {
@@ -143,6 +142,29 @@ function killAll(pids) {
       // gone already
     }
   }
+}
+
+// Each browser's processes carry a mark of their own in their environment, which
+// they pass on: it finds those that left the tree too (Firefox's crash helper
+// makes itself a child of init).
+let launches = 0;
+const newMark = () => `${process.pid}-${++launches}`;
+const MARK = "VASK_BROWSER";
+
+// The processes whose environment has the mark `mark`.
+function marked(mark) {
+  const entry = Buffer.from(`${MARK}=${mark}\0`);
+  const found = [];
+  for (const name of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const environ = fs.readFileSync(`/proc/${name}/environ`);
+      if (environ.indexOf(entry) === 0 || environ.includes(Buffer.concat([Buffer.from([0]), entry]))) found.push(Number(name));
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
 }
 
 // What may be left of a child process's tree `tree` (taken while it ran) and
@@ -382,12 +404,7 @@ class PuppeteerPage extends BasePage {
   async goto(url) {
     this.errors = [];
     this.console = [];
-    // puppeteer's own limit comes first; this one names the engine, whichever answers.
-    await step(
-      STEP_TIMEOUT_MS + 5000,
-      `${this.engine}: loading ${url}`,
-      this.page.goto(url, { waitUntil: "load", timeout: STEP_TIMEOUT_MS }),
-    );
+    await step(STEP_TIMEOUT_MS, `${this.engine}: loading ${url}`, this.page.goto(url, { waitUntil: "load", timeout: STEP_TIMEOUT_MS }));
   }
 
   evaluate(expression) {
@@ -446,6 +463,7 @@ class PuppeteerPage extends BasePage {
 
 class PuppeteerBrowser {
   static async launch(engine, { webgl = true } = {}) {
+    const mark = newMark();
     const options = {
       defaultViewport: VIEWPORT,
       timeout: LAUNCH_TIMEOUT_MS,
@@ -472,7 +490,10 @@ class PuppeteerBrowser {
           ...(webgl ? [] : ["--disable-webgl"]),
         ],
         // Headless chromium needs no display, and is kept off any there is.
-        env: Object.fromEntries(Object.entries(process.env).filter(([k]) => k !== "DISPLAY" && k !== "XAUTHORITY")),
+        env: {
+          ...Object.fromEntries(Object.entries(process.env).filter(([k]) => k !== "DISPLAY" && k !== "XAUTHORITY")),
+          [MARK]: mark,
+        },
       });
     } else {
       if (!process.env.DISPLAY) throw new Error("Firefox draws WebGL only on an X display, and DISPLAY is not set");
@@ -481,6 +502,7 @@ class PuppeteerBrowser {
         executablePath: FIREFOX,
         headless: false,
         args: [`--width=${VIEWPORT.width}`, `--height=${VIEWPORT.height}`],
+        env: { ...process.env, [MARK]: mark },
         extraPrefsFirefox: {
           "webgl.disabled": !webgl,
           "media.volume_scale": "0.0",
@@ -489,24 +511,24 @@ class PuppeteerBrowser {
       });
     }
     // A start that fails or does not answer leaves no process behind: puppeteer
-    // is told to give up, and whatever it started below this process is killed.
-    const before = new Set(descendants());
+    // is told to give up, and every process with the browser's mark is killed.
     const abort = new AbortController();
     options.signal = abort.signal;
     const launching = puppeteer.launch(options);
     try {
-      return new PuppeteerBrowser(engine, await step(LAUNCH_TIMEOUT_MS + 5000, `${engine}: starting the browser`, launching));
+      return new PuppeteerBrowser(engine, await step(LAUNCH_TIMEOUT_MS, `${engine}: starting the browser`, launching), mark);
     } catch (error) {
       abort.abort();
       launching.then((late) => late.close().catch(() => {}), () => {});
-      killAll(descendants().filter((pid) => !before.has(pid)));
+      killAll(marked(mark));
       throw error;
     }
   }
 
-  constructor(engine, browser) {
+  constructor(engine, browser, mark) {
     this.engine = engine;
     this.browser = browser;
+    this.mark = mark;
     this.firstTab = true;
   }
 
@@ -539,6 +561,7 @@ class PuppeteerBrowser {
     await within(CLOSE_TIMEOUT_MS, `${this.engine}: closing the browser`, this.browser.close()).catch(() => {});
     // puppeteer starts the browser in a process group of its own.
     if (child && child.pid) killAll([-child.pid, ...leftovers(child, tree)]);
+    killAll(marked(this.mark));
   }
 }
 
@@ -561,12 +584,13 @@ class WebKitBrowser {
       throw new Error("WebKitGTK draws WebGL only on an X display, and DISPLAY is not set");
     }
     const port = await freePort();
+    const mark = newMark();
     const child = spawn(WEBKIT_DRIVER, [`--port=${port}`, "--host=127.0.0.1"], {
       stdio: ["ignore", "pipe", "pipe"],
       // With DMA-BUF buffers the page runs at half speed on a software renderer.
-      env: { ...process.env, WEBKIT_DISABLE_DMABUF_RENDERER: "1" },
+      env: { ...process.env, WEBKIT_DISABLE_DMABUF_RENDERER: "1", [MARK]: mark },
     });
-    const browser = new WebKitBrowser(child, `http://127.0.0.1:${port}`);
+    const browser = new WebKitBrowser(child, `http://127.0.0.1:${port}`, mark);
     try {
       await browser.waitForDriver();
       await browser.startSession(webgl);
@@ -577,8 +601,9 @@ class WebKitBrowser {
     return browser;
   }
 
-  constructor(child, base) {
+  constructor(child, base, mark) {
     this.engine = "webkit";
+    this.mark = mark;
     this.child = child;
     this.base = base;
     this.log = "";
@@ -689,6 +714,7 @@ class WebKitBrowser {
       await within(CLOSE_TIMEOUT_MS / 2, "webkit: stopping WebKitWebDriver", this.exited).catch(() => {});
     }
     if (this.child.pid) killAll(leftovers(this.child, tree));
+    killAll(marked(this.mark));
     // Its output pipes go with it; node waits for nothing more of it.
     this.child.stdout.destroy();
     this.child.stderr.destroy();
