@@ -1,6 +1,7 @@
-// What the browser test files share: the engines to run, screenshots kept for
-// looking at a failure, the walk up to a tree, by a held key, finger or
-// gamepad, and a fake gamepad.
+// What the browser test files share: the engines to run, an engine's browser
+// and servers opened and closed by the hooks, screenshots kept for looking at a
+// failure, the walk up to a tree, by a held key, finger or gamepad, and a fake
+// gamepad.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -10,6 +11,7 @@ const path = require("path");
 const { PNG } = require("pngjs");
 
 const drivers = require("./drivers");
+const { serve } = require("./fixture_server");
 const screen = require("./screen");
 
 // The engines of VASK_WEB_ENGINES (comma-separated), or every engine of drivers.js.
@@ -17,6 +19,87 @@ const ENGINES = process.env.VASK_WEB_ENGINES ? process.env.VASK_WEB_ENGINES.spli
 const FAILURE_DIR = process.env.VASK_WEB_FAILURE_DIR || path.join(os.tmpdir(), "vask-web-failures");
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The limits of a hook: the inner steps (a launch, a page's opening, a close)
+// have limits of their own, which come first and say more; these are the last
+// word on a hook as a whole.
+const OPEN_TIMEOUT_MS = 240000;
+const HOOK_TIMEOUT_MS = 120000;
+const CLOSE_TIMEOUT_MS = 60000;
+// node's own limit of a hook, which should never be reached: past it node
+// gives up on the hook, but what the hook started goes on.
+const NODE_HOOK_TIMEOUT_MS = OPEN_TIMEOUT_MS + 60000;
+
+// The browser of an engine's cases, its first page and the servers the cases
+// use, as the file's hooks open and close them. node's runner runs no `after`
+// hook once a `before` hook has failed (node 18), and does not end while a
+// browser or a server is open; so a hook whose work fails or does not answer
+// within its limit closes them all at once (the browser's processes killed),
+// and every case of the engine after it fails at once with the hook's sentence.
+class EngineRun {
+  constructor(engine) {
+    this.engine = engine;
+    this.browser = null;
+    this.page = null;
+    this.servers = [];
+    this.failure = null;
+  }
+
+  // Does `work` of a hook, `what` ("opening the first page"), within `ms`.
+  // Nothing more is done once a hook has failed.
+  async hook(what, ms, work) {
+    if (this.failure) return;
+    try {
+      await drivers.within(ms, `${this.engine}: ${what}`, work());
+    } catch (error) {
+      this.failure = error;
+      await this.close();
+    }
+  }
+
+  // Fails a case at once after a hook has failed (a beforeEach hook).
+  check() {
+    if (this.failure) throw this.failure;
+  }
+
+  // A fixture server (fixture_server.js's serve), closed with the run.
+  async serve(roots, options) {
+    const server = await serve(roots, options);
+    if (this.failure) closeServer(server);
+    else this.servers.push(server);
+    return server;
+  }
+
+  // Launches the engine's browser (drivers.js's launch) and opens its first page.
+  async open(options) {
+    const browser = await drivers.launch(this.engine, options);
+    if (this.failure) {
+      // The hook gave up meanwhile.
+      await browser.close();
+      return;
+    }
+    this.browser = browser;
+    this.page = await browser.newPage();
+  }
+
+  // Closes the browser and the servers.
+  async close() {
+    const browser = this.browser;
+    this.browser = null;
+    this.page = null;
+    if (browser) {
+      await drivers.within(CLOSE_TIMEOUT_MS, `${this.engine}: closing the browser`, browser.close()).catch(() => {});
+    }
+    for (const server of this.servers.splice(0)) closeServer(server);
+  }
+}
+
+// Stops a server and drops its connections, kept-alive ones too, so that none
+// keeps node running.
+function closeServer(server) {
+  server.close();
+  if (server.closeAllConnections) server.closeAllConnections();
+}
 
 // Keeps a screenshot as FAILURE_DIR/`name`.png, for looking at a failure; returns the file.
 function keepShot(shot, name) {
@@ -128,4 +211,15 @@ const fakeGamepad = {
   },
 };
 
-module.exports = { ENGINES, sleep, keepShot, walkUpToTree, fakeGamepad };
+module.exports = {
+  ENGINES,
+  EngineRun,
+  OPEN_TIMEOUT_MS,
+  HOOK_TIMEOUT_MS,
+  CLOSE_TIMEOUT_MS,
+  NODE_HOOK_TIMEOUT_MS,
+  sleep,
+  keepShot,
+  walkUpToTree,
+  fakeGamepad,
+};

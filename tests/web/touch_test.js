@@ -13,11 +13,11 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const { after, afterEach, before, describe, it } = require("node:test");
+const { after, afterEach, before, beforeEach, describe, it } = require("node:test");
 
-const { ENGINES, keepShot, sleep, walkUpToTree } = require("./common");
-const drivers = require("./drivers");
-const { serve, urlOf } = require("./fixture_server");
+const common = require("./common");
+const { ENGINES, keepShot, sleep, walkUpToTree } = common;
+const { urlOf } = require("./fixture_server");
 const screen = require("./screen");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
@@ -208,18 +208,20 @@ function engineCases(engine) {
       return `${engine}'s driver sends a finger as ${events.join(", ") || "no events"}, no touchstart and touchend`;
     }
 
-    before(async () => {
-      assert.ok(WEB_DIR, "VASK_WEB_DIR must name the built page");
-      server = await serve({ "/": WEB_DIR });
-      gameUrl = urlOf(server);
-      browser = await drivers.launch(engine);
-      page = await browser.newPage();
-    });
-
-    after(async () => {
-      if (browser) await browser.close();
-      if (server) server.close();
-    });
+    const run = new common.EngineRun(engine);
+    before(
+      () =>
+        run.hook("opening the first page", common.OPEN_TIMEOUT_MS, async () => {
+          assert.ok(WEB_DIR, "VASK_WEB_DIR must name the built page");
+          server = await run.serve({ "/": WEB_DIR });
+          gameUrl = urlOf(server);
+          await run.open();
+          ({ browser, page } = run);
+        }),
+      { timeout: common.NODE_HOOK_TIMEOUT_MS },
+    );
+    beforeEach(() => run.check());
+    after(() => run.close(), { timeout: common.NODE_HOOK_TIMEOUT_MS });
 
     describe(`${engine}: the page on a phone`, { timeout: TEST_TIMEOUT_MS, skip: engine === "chromium" ? false : NO_PHONE }, () => {
       afterEach(liftFingers);
@@ -364,13 +366,17 @@ function engineCases(engine) {
     describe(`${engine}: touch stepping`, { timeout: TEST_TIMEOUT_MS }, () => {
       // Why no case here can run, or null.
       let missing = null;
-      before(async () => {
-        // A phone held sideways where the driver emulates one; WebKit's desktop window otherwise.
-        if (page.phone) await page.phone(LANDSCAPE);
-        missing = await touchEventsMissing();
-        // Only WebKit's driver has been seen to send its touch actions as mouse events.
-        assert.ok(engine === "webkit" || missing === null, missing);
-      });
+      before(
+        () =>
+          run.hook("showing the page for fingers and sending a first touch", common.HOOK_TIMEOUT_MS, async () => {
+            // A phone held sideways where the driver emulates one; WebKit's desktop window otherwise.
+            if (page.phone) await page.phone(LANDSCAPE);
+            missing = await touchEventsMissing();
+            // Only WebKit's driver has been seen to send its touch actions as mouse events.
+            assert.ok(engine === "webkit" || missing === null, missing);
+          }),
+        { timeout: common.NODE_HOOK_TIMEOUT_MS },
+      );
       afterEach(liftFingers);
 
       // A case that runs where the driver's fingers step the player.

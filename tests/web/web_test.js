@@ -11,9 +11,10 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const { after, before, describe, it } = require("node:test");
+const { after, before, beforeEach, describe, it } = require("node:test");
 
-const { ENGINES, fakeGamepad, keepShot, sleep, walkUpToTree } = require("./common");
+const common = require("./common");
+const { ENGINES, fakeGamepad, keepShot, sleep, walkUpToTree } = common;
 const drivers = require("./drivers");
 const { serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
@@ -150,19 +151,21 @@ function engineCases(engine) {
       assert.ok(screen.statusTextMatches(shot, reference), `the status line is not "${text}": ${keep(shot, "status")}`);
     }
 
-    before(async () => {
-      assert.ok(WEB_DIR && TOOLS_DIR, "VASK_WEB_DIR and VASK_WEB_TOOLS_DIR must name the built pages");
-      server = await serve({ "/": WEB_DIR, "/tools/": TOOLS_DIR });
-      gameUrl = urlOf(server);
-      toolsUrl = `${gameUrl}tools/`;
-      browser = await drivers.launch(engine);
-      page = await browser.newPage();
-    });
-
-    after(async () => {
-      if (browser) await browser.close();
-      if (server) server.close();
-    });
+    const run = new common.EngineRun(engine);
+    before(
+      () =>
+        run.hook("opening the first page", common.OPEN_TIMEOUT_MS, async () => {
+          assert.ok(WEB_DIR && TOOLS_DIR, "VASK_WEB_DIR and VASK_WEB_TOOLS_DIR must name the built pages");
+          server = await run.serve({ "/": WEB_DIR, "/tools/": TOOLS_DIR });
+          gameUrl = urlOf(server);
+          toolsUrl = `${gameUrl}tools/`;
+          await run.open();
+          ({ browser, page } = run);
+        }),
+      { timeout: common.NODE_HOOK_TIMEOUT_MS },
+    );
+    beforeEach(() => run.check());
+    after(() => run.close(), { timeout: common.NODE_HOOK_TIMEOUT_MS });
 
     describe(`${engine}: the game page`, { timeout: TEST_TIMEOUT_MS }, () => {
       it(`${engine}: loads and plays without page errors`, async (t) => {
