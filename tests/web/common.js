@@ -14,6 +14,9 @@ const drivers = require("./drivers");
 const { serve } = require("./fixture_server");
 const screen = require("./screen");
 
+// The seconds from a step until the game reads the keys again, as game/player.h has it.
+const MOVE_DELAY = 0.15;
+
 // The engines of VASK_WEB_ENGINES (comma-separated), or every engine of drivers.js.
 const ENGINES = process.env.VASK_WEB_ENGINES ? process.env.VASK_WEB_ENGINES.split(",") : drivers.ENGINES;
 const FAILURE_DIR = process.env.VASK_WEB_FAILURE_DIR || path.join(os.tmpdir(), "vask-web-failures");
@@ -116,6 +119,46 @@ function keepShot(shot, name) {
   return file;
 }
 
+// Has the page note the time (performance.now(), ms) of every input event it
+// receives and count the frames it draws, so that a case judges the game by
+// what the page had received when a screenshot was taken, not by how fast the
+// driver answered. The game draws once per animation frame, as these counters
+// do. Evaluated again after every load.
+const WATCH_PAGE = `(() => {
+  const seen = { frames: 0 };
+  for (const type of ["keydown", "keyup", "touchstart", "touchmove", "touchend", "touchcancel"]) {
+    seen[type] = [];
+    window.addEventListener(type, () => seen[type].push(performance.now()), true);
+  }
+  const frame = () => {
+    seen.frames++;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  window.vaskSeen = seen;
+})()`;
+
+// Waits until the page of WATCH_PAGE has received `count` events of `type`
+// and then drawn three frames: the first reads them, and a screenshot taken
+// after the third shows a frame drawn since. Returns the times of the events
+// (ms, the page's clock).
+async function afterEvents(page, type, count, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  let frames = null;
+  for (;;) {
+    const seen = await page.evaluate(`({ times: window.vaskSeen.${type}, frames: window.vaskSeen.frames })`);
+    if (frames === null && seen.times.length >= count) frames = seen.frames;
+    if (frames !== null && seen.frames >= frames + 3) return seen.times;
+    assert.ok(
+      Date.now() < deadline,
+      frames === null
+        ? `the page received ${seen.times.length} ${type} events in ${timeoutMs} ms, not ${count}`
+        : `the page drew no frame in ${timeoutMs} ms after its ${type} events`,
+    );
+    await sleep(10);
+  }
+}
+
 // Holds the way right (`hold`) until the player stands beside the tree `treeAt`
 // cells right of where the map `start` shows it, checks every frame for
 // `stayMs` that it stays there, and lets go (`letGo`). `waitForFrame` and
@@ -213,6 +256,9 @@ const fakeGamepad = {
 
 module.exports = {
   ENGINES,
+  MOVE_DELAY,
+  WATCH_PAGE,
+  afterEvents,
   EngineRun,
   OPEN_TIMEOUT_MS,
   HOOK_TIMEOUT_MS,
