@@ -583,7 +583,8 @@ function engineCases(engine) {
         await touch("touchEnd", [walker]);
         assert.ok(after.ok, `the world did not move right by whole cells: ${keep(after.shot, "three-together")}`);
         assert.ok(walkedOn.ok, `the finger left down did not walk on alone: ${keep(walkedOn.shot, "three-together")}`);
-        await expectStill(screen.treeMap(await frameAfterLift()), 600, "three-together-lifted");
+        await touchesThenFrames("touchend", 0);
+        await expectStill(screen.treeMap((await waitForFrame(() => true)).shot), 600, "three-together-lifted");
       });
 
       stepping("stops when the touch is cancelled", {}, async (t) => {
