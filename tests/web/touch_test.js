@@ -13,11 +13,11 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const { after, afterEach, before, describe, it } = require("node:test");
+const { after, afterEach, before, beforeEach, describe, it } = require("node:test");
 
-const { ENGINES, keepShot, sleep, walkUpToTree } = require("./common");
-const drivers = require("./drivers");
-const { serve, urlOf } = require("./fixture_server");
+const common = require("./common");
+const { ENGINES, MOVE_DELAY, WATCH_PAGE, afterEvents, keepShot, sleep, walkUpToTree } = common;
+const { urlOf } = require("./fixture_server");
 const screen = require("./screen");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
@@ -41,6 +41,10 @@ const CENTRE = { x: 640, y: 360 };
 const RIGHT = { x: 1000, y: 380 };
 const ABOVE = { x: 660, y: 100 };
 const IN_CELL = { x: 652, y: 348 };
+// Points farther right, and left of the player.
+const FAR_RIGHT = { x: 1150, y: 330 };
+const LEFT = { x: 250, y: 380 };
+const FAR_LEFT = { x: 120, y: 340 };
 
 // Where a driver cannot show the page as a phone does.
 const NO_PHONE = "only Chromium's DevTools protocol emulates a phone's screen, zoom and trusted taps here";
@@ -124,10 +128,12 @@ function engineCases(engine) {
       }
     }
 
-    // The frame a little after a finger lifted: a step of the frame that read the
-    // finger still down may come, none after it.
-    async function frameAfterLift() {
-      await sleep(250);
+    // A frame drawn after the page had `count` of the fingers' `type` events
+    // since the game's load (a lift or a cancel), and after a frame that read
+    // the last: a step of a frame that read the finger still down may come
+    // before it, none after it.
+    async function frameAfter(type, count = 1) {
+      await afterEvents(page, type, count);
       const { shot } = await waitForFrame(() => true);
       return shot;
     }
@@ -139,6 +145,7 @@ function engineCases(engine) {
         START_TIMEOUT_MS,
       );
       assert.ok(ok, `no first frame: ${shot ? keep(shot, "start") : "no canvas"}`);
+      await page.evaluate(WATCH_PAGE);
       return shot;
     }
 
@@ -202,26 +209,72 @@ function engineCases(engine) {
         }
       })()`);
       await touch("touchStart", [CENTRE]);
-      await sleep(100);
       await touch("touchEnd", [CENTRE]);
-      await sleep(100);
+      // However late the driver's events come; a driver that sends mouse events
+      // for fingers takes the whole wait.
+      await waitUntil(`window.vaskEvents.includes("touchend")`);
       const events = await page.evaluate("window.vaskEvents");
       if (events.includes("touchstart") && events.includes("touchend")) return null;
       return `${engine}'s driver sends a finger as ${events.join(", ") || "no events"}, no touchstart and touchend`;
     }
 
-    before(async () => {
-      assert.ok(WEB_DIR, "VASK_WEB_DIR must name the built page");
-      server = await serve({ "/": WEB_DIR });
-      gameUrl = urlOf(server);
-      browser = await drivers.launch(engine);
-      page = await browser.newPage();
-    });
+    // Keeps in the page a record of the touchstarts and touchends that the
+    // browser sends (not the page's own) and counts its display frames, so that
+    // a case can look at the frames after them.
+    async function recordTouches() {
+      await page.evaluate(`(() => {
+        window.vaskFrames = 0;
+        const count = () => { window.vaskFrames++; requestAnimationFrame(count); };
+        requestAnimationFrame(count);
+        window.vaskTouches = [];
+        for (const type of ["touchstart", "touchend"]) {
+          window.addEventListener(type, (e) => {
+            if (e.isTrusted) window.vaskTouches.push({ type, changed: e.changedTouches.length, down: e.touches.length, frame: window.vaskFrames });
+          }, true);
+        }
+      })()`);
+    }
 
-    after(async () => {
-      if (browser) await browser.close();
-      if (server) server.close();
-    });
+    // Waits until the page has had a `type` event that leaves `down` fingers on
+    // the screen and two frames after it, so that a whole frame has read what
+    // it left; resolves to the page's record of the `type` events.
+    async function touchesThenFrames(type, down) {
+      const had = await waitUntil(`(() => {
+        const last = window.vaskTouches[window.vaskTouches.length - 1];
+        return !!last && last.type === "${type}" && last.down === ${down} && window.vaskFrames >= last.frame + 2;
+      })()`);
+      assert.ok(had, `the page had no ${type} leaving ${down} fingers down, or no two frames after it`);
+      return page.evaluate(`window.vaskTouches.filter((e) => e.type === "${type}")`);
+    }
+
+    // Why the driver cannot lift two fingers in one touchend (as iOS does), or
+    // null when it can: two fingers on the player's cell, lifted by one call.
+    async function liftTogetherMissing() {
+      await startGame();
+      await recordTouches();
+      const both = [{ ...IN_CELL, id: 1 }, { ...CENTRE, id: 2 }];
+      await touch("touchStart", both);
+      await touchesThenFrames("touchstart", 2);
+      await touch("touchEnd", both);
+      const ends = await touchesThenFrames("touchend", 0);
+      if (ends.some((e) => e.changed === 2)) return null;
+      return `${engine}'s driver lifts two fingers of one call as ${ends.length} touchends of ${ends.map((e) => e.changed).join(", ")} finger(s)`;
+    }
+
+    const run = new common.EngineRun(engine);
+    before(
+      () =>
+        run.hook("opening the first page", common.OPEN_TIMEOUT_MS, async () => {
+          assert.ok(WEB_DIR, "VASK_WEB_DIR must name the built page");
+          server = await run.serve({ "/": WEB_DIR });
+          gameUrl = urlOf(server);
+          await run.open();
+          ({ browser, page } = run);
+        }),
+      { timeout: common.NODE_HOOK_TIMEOUT_MS },
+    );
+    beforeEach(() => run.check());
+    after(() => run.close(), { timeout: common.NODE_HOOK_TIMEOUT_MS });
 
     describe(`${engine}: the page on a phone`, { timeout: TEST_TIMEOUT_MS, skip: engine === "chromium" ? false : NO_PHONE }, () => {
       afterEach(liftFingers);
@@ -416,13 +469,22 @@ function engineCases(engine) {
     describe(`${engine}: touch stepping`, { timeout: TEST_TIMEOUT_MS }, () => {
       // Why no case here can run, or null.
       let missing = null;
-      before(async () => {
-        // A phone held sideways where the driver emulates one; WebKit's desktop window otherwise.
-        if (page.phone) await page.phone(LANDSCAPE);
-        missing = await touchEventsMissing();
-        // Only WebKit's driver has been seen to send its touch actions as mouse events.
-        assert.ok(engine === "webkit" || missing === null, missing);
-      });
+      // Why no case of fingers lifted together can run, or null.
+      let notTogether = null;
+      before(
+        () =>
+          run.hook("showing the page for fingers and sending a first touch", common.HOOK_TIMEOUT_MS, async () => {
+            // A phone held sideways where the driver emulates one; WebKit's desktop window otherwise.
+            if (page.phone) await page.phone(LANDSCAPE);
+            missing = await touchEventsMissing();
+            // Only WebKit's driver has been seen to send its touch actions as mouse events.
+            assert.ok(engine === "webkit" || missing === null, missing);
+            // Chromium's DevTools protocol sends a touchend for each finger it lifts.
+            notTogether = missing || (await liftTogetherMissing());
+            assert.ok(engine !== "firefox" || notTogether === null, notTogether);
+          }),
+        { timeout: common.NODE_HOOK_TIMEOUT_MS },
+      );
       afterEach(liftFingers);
 
       // A case that runs where the driver's fingers step the player.
@@ -440,35 +502,141 @@ function engineCases(engine) {
         const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
         const pressed = Date.now();
         await touch("touchStart", [RIGHT]);
-        await sleep(1500 - (Date.now() - pressed));
+        // Held for 1.5 s after the page had the finger and drew frames with it,
+        // however slowly the driver sends and answers.
+        await afterEvents(page, "touchstart", 1);
+        await sleep(1500);
         await touch("touchEnd", [RIGHT]);
+        // From before the finger was sent until after its lift was: longer than
+        // the game saw it down by those frames, which covers the frame before
+        // the finger that the first move delay counts.
         const held = (Date.now() - pressed) / 1000;
-        const shot = await frameAfterLift();
+        const shot = await frameAfter("touchend");
         const steps = screen.playerShift(start, screen.treeMap(shot), 1, 0, 18);
         assert.notEqual(steps, null, `the world did not move right by whole cells: ${keep(shot, "hold")}`);
-        // As the held key: one step at once, then at most one per 9 frames at 60
-        // frames a second; a loaded machine makes fewer frames.
-        const most = 1 + Math.floor((held * 60) / 9);
-        assert.ok(steps >= 5 && steps <= most, `${steps} steps in ${held} s`);
+        // As the held key: one step at once, then at most one per move delay. A
+        // loaded machine makes fewer frames; 5 steps come at 4 frames a second.
+        const most = 1 + Math.floor(held / MOVE_DELAY);
+        assert.ok(steps >= 5 && steps <= most, `${steps} steps in a hold of ${held} s`);
         await expectStill(screen.treeMap(shot), 800, "lifted");
       });
 
       stepping("turns upward when the held finger slides above the player", {}, async () => {
-        // Free cells right of the player and above where the slide can find it.
-        const free = row(1, 5).concat([2, 3, 4].flatMap((dx) => [[dx, -1], [dx, -2]]));
-        const start = screen.treeMap(await startGameWithFreeCells(free));
-        await touch("touchStart", [RIGHT]);
-        const walked = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 5) >= 2);
-        await touch("touchMove", [ABOVE]);
-        const turned = await waitForFrame((s) => {
-          const moved = rightThenUp(start, screen.treeMap(s), 5, 3);
-          return moved !== null && moved.up >= 2;
+        // Free cells right of the player, and two above each where the turn may
+        // come: the slide reaches the game some steps after the test sent it.
+        const MOST_RIGHT = 8;
+        const MOST_UP = 6;
+        // Where a loaded machine's driver brings the slide only beyond those cells.
+        const ATTEMPTS = 3;
+        const free = row(1, MOST_RIGHT).concat(row(2, MOST_RIGHT).flatMap(([dx]) => [[dx, -1], [dx, -2]]));
+        for (let attempt = 1; ; attempt++) {
+          const start = screen.treeMap(await startGameWithFreeCells(free));
+          const moved = (shot) => rightThenUp(start, screen.treeMap(shot), MOST_RIGHT, MOST_UP);
+          await touch("touchStart", [RIGHT]);
+          const walked = await waitForFrame((s) => {
+            const m = moved(s);
+            return m !== null && m.up === 0 && m.right >= 2;
+          });
+          await touch("touchMove", [ABOVE]);
+          assert.ok(walked.ok, `no walk right: ${keep(walked.shot, "slide-right")}`);
+          const sent = moved(walked.shot).right;
+          // The first frame drawn after the page had the slide: the right steps
+          // all come before it, but for one of a frame drawn before the slide
+          // that the screenshot may not show yet. After it, only upward steps.
+          await afterEvents(page, "touchmove", 1);
+          const slid = (await waitForFrame(() => true)).shot;
+          const atSlide = moved(slid);
+          if (atSlide === null && attempt < ATTEMPTS) {
+            await touch("touchEnd", [ABOVE]);
+            continue;
+          }
+          assert.notEqual(atSlide, null, `the world did not move right, then up, by the slide: ${keep(slid, "slide")}`);
+          const turned = await waitForFrame((s) => {
+            const m = moved(s);
+            const right = m === null ? `not ${MOST_RIGHT} steps right or fewer, then up` : `${m.right} steps right`;
+            assert.ok(
+              m !== null && m.right <= atSlide.right + 1,
+              `the player walked on right after the slide: ${right}, where the last frame before the slide was ` +
+                `sent showed ${sent} and the first after the page had it ${atSlide.right}: ${keep(s, "slide-on")}`,
+            );
+            return m.up >= 2;
+          });
+          await touch("touchEnd", [ABOVE]);
+          assert.ok(turned.ok, `no turn upward: ${keep(turned.shot, "slide-up")}`);
+          return;
+        }
+      });
+
+      stepping("walks on with a finger left down when another lifts, whichever was put down first", {}, async () => {
+        // The finger that walks, right of the player, and one on the player's cell, which holds no key.
+        const walker = { ...RIGHT, id: 1 };
+        const idle = { ...IN_CELL, id: 2 };
+        for (const downs of [[walker, idle], [idle, walker]]) {
+          const order = downs[0] === walker ? "later" : "first";
+          const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
+          const shift = (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 18);
+          for (const finger of downs) await touch("touchStart", [finger]);
+          const walking = await waitForFrame((s) => shift(s) >= 1);
+          await touch("touchEnd", [idle]);
+          // A frame drawn after the page had the lift, then two steps more than it shows.
+          const lifted = await frameAfter("touchend", 1);
+          const liftedAt = shift(lifted);
+          const walkedOn = liftedAt !== null && (await waitForFrame((s) => shift(s) >= liftedAt + 2));
+          await touch("touchEnd", [walker]);
+          assert.ok(walking.ok, `two fingers down did not walk right: ${keep(walking.shot, `two-${order}`)}`);
+          assert.notEqual(liftedAt, null, `the world did not move right by whole cells: ${keep(lifted, `two-${order}`)}`);
+          assert.ok(walkedOn.ok, `the finger left down stopped walking when the ${order} one lifted: ${keep(walkedOn.shot, `two-${order}`)}`);
+          await expectStill(screen.treeMap(await frameAfter("touchend", 2)), 600, `two-${order}-lifted`);
+        }
+      });
+
+      // A case that runs where the driver lifts several fingers in one touchend.
+      const together = (name, body) =>
+        stepping(name, {}, async (t) => {
+          if (notTogether) {
+            t.skip(notTogether);
+            return;
+          }
+          await body();
         });
-        await touch("touchEnd", [ABOVE]);
-        assert.ok(walked.ok, `no walk right: ${keep(walked.shot, "slide-right")}`);
-        assert.ok(turned.ok, `no turn upward: ${keep(turned.shot, "slide-up")}`);
-        const moved = rightThenUp(start, screen.treeMap(turned.shot), 5, 3);
-        assert.ok(moved.right >= 2 && moved.right <= 4, `${moved.right} steps right before the turn`);
+
+      together("stops when two fingers, both walking, lift in one touchend", async () => {
+        const pair = [{ ...RIGHT, id: 1 }, { ...FAR_RIGHT, id: 2 }];
+        const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
+        await recordTouches();
+        await touch("touchStart", pair);
+        const walking = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 18) >= 1);
+        await touch("touchEnd", pair);
+        assert.ok(walking.ok, `two fingers down did not walk right: ${keep(walking.shot, "two-together")}`);
+        const ends = await touchesThenFrames("touchend", 0);
+        assert.ok(ends.some((e) => e.changed === 2), `the page had the lift as ${JSON.stringify(ends)}`);
+        const { shot } = await waitForFrame(() => true);
+        await expectStill(screen.treeMap(shot), 800, "two-together-lifted");
+      });
+
+      together("walks on with the finger left down when two of three lift in one touchend", async () => {
+        // The two that lift hold the opposite key, so that while either counted
+        // the player would step right and back within a frame, and stand.
+        const walker = { ...RIGHT, id: 1 };
+        const lifted = [{ ...LEFT, id: 2 }, { ...FAR_LEFT, id: 3 }];
+        const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
+        const shift = (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 18);
+        await recordTouches();
+        await touch("touchStart", [walker, ...lifted]);
+        // A frame must see them down: one that sees a finger listed and the
+        // button up, with none before, cannot tell this from a cancel.
+        await touchesThenFrames("touchstart", 3);
+        await touch("touchEnd", lifted);
+        const ends = await touchesThenFrames("touchend", 1);
+        assert.ok(ends.some((e) => e.changed === 2), `the page had the lift as ${JSON.stringify(ends)}`);
+        // A frame after the lift, then two steps more than it shows.
+        const after = await waitForFrame((s) => shift(s) !== null);
+        const walkedOn = after.ok && (await waitForFrame((s) => shift(s) >= shift(after.shot) + 2));
+        await touch("touchEnd", [walker]);
+        assert.ok(after.ok, `the world did not move right by whole cells: ${keep(after.shot, "three-together")}`);
+        assert.ok(walkedOn.ok, `the finger left down did not walk on alone: ${keep(walkedOn.shot, "three-together")}`);
+        await touchesThenFrames("touchend", 0);
+        await expectStill(screen.treeMap((await waitForFrame(() => true)).shot), 600, "three-together-lifted");
       });
 
       stepping("stops when the touch is cancelled", {}, async (t) => {
@@ -481,7 +649,7 @@ function engineCases(engine) {
         const walking = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 12) >= 1);
         await touch("touchCancel", []);
         assert.ok(walking.ok, `no walk right: ${keep(walking.shot, "cancel")}`);
-        const shot = await frameAfterLift();
+        const shot = await frameAfter("touchcancel");
         await expectStill(screen.treeMap(shot), 800, "cancelled");
       });
 
