@@ -8,12 +8,20 @@
 
 const assert = require("node:assert/strict");
 const { spawn } = require("child_process");
+const fs = require("fs");
 const net = require("net");
 const path = require("path");
 const { after, before, describe, it } = require("node:test");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
 const SERVER = path.join(__dirname, "../../platform/web/serve.js");
+// The page's files, as scripts/web ships them: one a line, # starts a comment line.
+const PAGE_FILES = fs
+  .readFileSync(path.join(__dirname, "../../platform/web/files.txt"), "utf8")
+  .split("\n")
+  .filter((line) => line && !line.startsWith("#"));
+// The content type that each kind of file of the page must be served with.
+const TYPES = { ".html": "text/html", ".js": "javascript", ".wasm": "application/wasm" };
 const ANSWER_TIMEOUT_MS = 5000;
 
 let server;
@@ -108,16 +116,15 @@ describe("scripts/web --serve", () => {
     assert.equal(status, 200);
   });
 
-  it("still serves the game's page and its files after all of those", async () => {
-    for (const [target, type] of [
-      ["/", "text/html"],
-      ["/index.html", "text/html"],
-      ["/vask-game.js", "javascript"],
-      ["/vask-game.wasm", "application/wasm"],
-    ]) {
+  it("still serves the game's page and each of its files, whole, after all of those", async () => {
+    for (const [target, file] of [["/", "index.html"], ...PAGE_FILES.map((name) => [`/${name}`, name])]) {
+      const type = TYPES[path.extname(file)];
+      assert.ok(type, `platform/web/files.txt lists ${file}, whose content type this test does not know: add it to TYPES`);
       const { status, text } = await request(get(target));
       assert.equal(status, 200, `${target}: ${text.slice(0, 200)}`);
       assert.match(text, new RegExp(`\r\nContent-Type: [^\r]*${type}`, "i"), target);
+      const body = Buffer.from(text.slice(text.indexOf("\r\n\r\n") + 4), "latin1");
+      assert.ok(body.equals(fs.readFileSync(path.join(WEB_DIR, file))), `${target} is not the file ${file} as built`);
     }
     const page = await request(get("/"));
     assert.match(page.text, /<title>Vask game<\/title>/);
