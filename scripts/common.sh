@@ -51,7 +51,9 @@ as_root() {
 ensure_packages() {
     local missing=() package
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        # The whole answer is read before grep -q, which may stop early and
+        # leave dpkg-query writing into a closed pipe.
+        grep -q 'install ok installed' <<<"$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" ||
             missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

@@ -1,6 +1,8 @@
 // The server of `scripts/web --serve`, run as that command runs it, sent
 // requests that a page in the player's browser could send to 127.0.0.1: each
-// gets an answer, and the game's page is still served afterwards.
+// gets an answer, and the game's page is still served afterwards. It serves a
+// copy of the built page in a folder of the test's own, beside a folder and
+// the dotfiles that a checkout or an editor leaves in one, which are never sent.
 //
 // node --test serve_test.js, with VASK_WEB_DIR (the built page) set and `send`
 // on NODE_PATH; scripts/web-test does that.
@@ -8,13 +10,17 @@
 
 const assert = require("node:assert/strict");
 const { spawn } = require("child_process");
+const crypto = require("crypto");
 const fs = require("fs");
 const net = require("net");
+const os = require("os");
 const path = require("path");
 const { after, before, describe, it } = require("node:test");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
 const SERVER = path.join(__dirname, "../../platform/web/serve.js");
+const ANSWER_TIMEOUT_MS = 5000;
+const START_TIMEOUT_MS = 10000;
 // The page's files, as scripts/web ships them: one a line, # starts a comment line.
 const PAGE_FILES = fs
   .readFileSync(path.join(__dirname, "../../platform/web/files.txt"), "utf8")
@@ -22,8 +28,15 @@ const PAGE_FILES = fs
   .filter((line) => line && !line.startsWith("#"));
 // The content type that each kind of file of the page must be served with.
 const TYPES = { ".html": "text/html", ".js": "javascript", ".wasm": "application/wasm" };
-const ANSWER_TIMEOUT_MS = 5000;
+// Files that are not the page's, each with a text of its own that no answer may hold.
+const tag = crypto.randomBytes(8).toString("hex");
+const HIDDEN = {
+  ".env": `a dotfile's secret ${tag}`,
+  ".git/config": `a dot folder's secret ${tag}`,
+  "tools/.notes": `a dotfile's secret in a folder ${tag}`,
+};
 
+let folder;
 let server;
 let port;
 
@@ -58,17 +71,38 @@ const get = (target) => `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection
 
 before(async () => {
   assert.ok(WEB_DIR, "VASK_WEB_DIR must name the built page");
-  server = spawn(process.execPath, [SERVER, WEB_DIR, "0"], { stdio: ["ignore", "pipe", "pipe"] });
+  folder = fs.mkdtempSync(path.join(os.tmpdir(), "vask-serve-test-"));
+  for (const file of PAGE_FILES) {
+    fs.mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
+    fs.copyFileSync(path.join(WEB_DIR, file), path.join(folder, file));
+  }
+  fs.mkdirSync(path.join(folder, "tools"));
+  fs.writeFileSync(path.join(folder, "tools", "page.txt"), "a file in a folder\n");
+  for (const [file, text] of Object.entries(HIDDEN)) {
+    fs.mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
+    fs.writeFileSync(path.join(folder, file), text);
+  }
+  server = spawn(process.execPath, [SERVER, folder, "0"], { stdio: ["ignore", "pipe", "pipe"] });
   let log = "";
   server.stderr.on("data", (chunk) => (log += chunk));
   port = await new Promise((resolve, reject) => {
     let out = "";
+    const timer = setTimeout(
+      () => reject(new Error(`the server printed no address within ${START_TIMEOUT_MS} ms: ${out}${log}`)),
+      START_TIMEOUT_MS,
+    );
     server.stdout.on("data", (chunk) => {
       out += chunk;
       const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
-      if (match) resolve(Number(match[1]));
+      if (match) {
+        clearTimeout(timer);
+        resolve(Number(match[1]));
+      }
     });
-    server.on("exit", (code) => reject(new Error(`the server exited (${code}) before serving: ${log}`)));
+    server.on("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`the server exited (${code}) before serving: ${log}`));
+    });
   });
   server.on("exit", (code, signal) => {
     server.exitedWith = `${code ?? signal}; its output: ${log}`;
@@ -77,7 +111,20 @@ before(async () => {
 
 after(() => {
   if (server && server.exitCode === null) server.kill();
+  if (folder) fs.rmSync(folder, { recursive: true, force: true });
 });
+
+// The server answers a plain request for the page after `what`.
+async function assertStillServes(what) {
+  const { status, text } = await request(get("/index.html"));
+  assert.equal(
+    status,
+    200,
+    `no page after ${what}: ${JSON.stringify(text.slice(0, 200))}; the server ${
+      server.exitCode === null && server.signalCode === null ? "still runs" : `exited: ${server.exitedWith}`
+    }`,
+  );
+}
 
 describe("scripts/web --serve", () => {
   const BAD = [
@@ -97,15 +144,46 @@ describe("scripts/web --serve", () => {
     { name: "a request cut off in its headers", raw: "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nAcc", cut: true, status: 400 },
     { name: "no HTTP at all", raw: "\x00\x01\x02 hello\r\n\r\n", cut: true, status: 400 },
     { name: "a full URL with a malformed escape", raw: get("http://127.0.0.1/%E0%A4%A"), status: 400 },
+    // Targets that Node's parser lets through and that are neither a path nor
+    // a URL that parses: the server must not take them as either.
+    { name: "the asterisk target *", raw: get("*"), status: 400 },
+    { name: "a full URL without a host", raw: get("http://"), status: 400 },
+    { name: "a full URL with a broken host", raw: get("http://[::1/index.html"), status: 400 },
   ];
   for (const bad of BAD) {
     it(`answers ${bad.status} to ${bad.name} and goes on`, async () => {
       const { status, text } = await request(bad.raw, { cut: bad.cut });
       assert.equal(status, bad.status, `answered: ${JSON.stringify(text.slice(0, 200))}`);
-      assert.equal(server.exitCode, null, `the server stopped: ${server.exitedWith}`);
       assert.doesNotMatch(text, /root:/, "a file outside the folder was sent");
+      await assertStillServes(bad.name);
     });
   }
+
+  const DOTTED = [
+    { name: "a dotfile", target: "/.env" },
+    { name: "a dotfile, its dot encoded", target: "/%2eenv" },
+    { name: "a file in a dot folder", target: "/.git/config" },
+    { name: "a file in a dot folder, its dot encoded", target: "/%2Egit/config" },
+    { name: "a file in a dot folder, its slash encoded too", target: "/%2egit%2fconfig" },
+    { name: "a dotfile in a folder", target: "/tools/.notes" },
+    { name: "a dotfile named by a full URL", target: "http://127.0.0.1/.env" },
+  ];
+  for (const dotted of DOTTED) {
+    it(`answers 404 to ${dotted.name}, without its bytes`, async () => {
+      const { status, text } = await request(get(dotted.target));
+      for (const [file, secret] of Object.entries(HIDDEN)) {
+        assert.ok(!text.includes(secret), `the answer to ${dotted.target} holds the bytes of ${file}`);
+      }
+      assert.equal(status, 404, `answered ${dotted.target}: ${JSON.stringify(text.slice(0, 300))}`);
+      await assertStillServes(dotted.name);
+    });
+  }
+
+  it("serves a file in a folder, so that the folder and dot cases above meet real files", async () => {
+    const { status, text } = await request(get("/tools/page.txt"));
+    assert.equal(status, 200, text.slice(0, 200));
+    assert.match(text, /a file in a folder\n$/);
+  });
 
   it("answers a request whose client goes away without waiting", async () => {
     const socket = net.connect(port, "127.0.0.1");
