@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/capture.h"
+#include "game/full_screen.h"
 #include "game/report.h"
 #include "game/tiles.h"
 
@@ -206,6 +207,8 @@ void handle_window_resize()
 void update()
 {
     handle_player_input(player, world, camera);
+    // A toggle's new window size reaches the camera as any resize does.
+    handle_full_screen_keys();
     handle_window_resize();
     camera.target = camera_target_for(player);
 }

@@ -1,5 +1,6 @@
 #include "game/player.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/tiles.h"
@@ -17,22 +18,112 @@ struct KeyStep {
 // In the order the keys are examined: D, A, W, S.
 static constexpr KeyStep KEY_STEPS[4] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 1.0f}};
 
+// Each key that moves the player, and the movement key it holds.
+struct MovementKey {
+    int key; // raylib key code
+    HeldKeys holds;
+};
+
+static constexpr MovementKey MOVEMENT_KEYS[] = {
+    {KEY_D, {true, false, false, false}},     {KEY_A, {false, true, false, false}},
+    {KEY_W, {false, false, true, false}},     {KEY_S, {false, false, false, true}},
+    {KEY_RIGHT, {true, false, false, false}}, {KEY_LEFT, {false, true, false, false}},
+    {KEY_UP, {false, false, true, false}},    {KEY_DOWN, {false, false, false, true}},
+};
+
+static GamepadRead read_gamepad(int pad)
+{
+    if (!IsGamepadAvailable(pad)) return {};
+    return {
+        true,
+        IsGamepadButtonDown(pad, GAMEPAD_BUTTON_LEFT_FACE_RIGHT),
+        IsGamepadButtonDown(pad, GAMEPAD_BUTTON_LEFT_FACE_LEFT),
+        IsGamepadButtonDown(pad, GAMEPAD_BUTTON_LEFT_FACE_UP),
+        IsGamepadButtonDown(pad, GAMEPAD_BUTTON_LEFT_FACE_DOWN),
+        GetGamepadAxisMovement(pad, GAMEPAD_AXIS_LEFT_X),
+        GetGamepadAxisMovement(pad, GAMEPAD_AXIS_LEFT_Y),
+    };
+}
+
+// The fingers as the last frame saw them.
+static FingerState fingers = {};
+
+static TouchRead read_touch_points()
+{
+    TouchRead read = {};
+    read.count = std::clamp(GetTouchPointCount(), 0, TOUCH_POINT_LIMIT);
+    for (int i = 0; i < read.count; i++) read.ids[i] = GetTouchPointId(i);
+    read.button_down = IsMouseButtonDown(MOUSE_BUTTON_LEFT);
+    return read;
+}
+
 void handle_player_input(Player& player, const World& world, const Camera2D& view)
 {
     const float frame_time = GetFrameTime();
-    HeldKeys keys = {IsKeyDown(KEY_D), IsKeyDown(KEY_A), IsKeyDown(KEY_W), IsKeyDown(KEY_S)};
-    // Only a browser gives touch points; GLFW's desktop windows give none. In a
-    // browser, raylib 6.0 keeps the last point counted after a cancelled touch
-    // until the next one, while the left button, which a touch also holds,
-    // reads up from the next frame: both together mean a finger is down.
-    if (GetTouchPointCount() > 0 && IsMouseButtonDown(MOUSE_BUTTON_LEFT)) {
+    HeldKeys keys = keyboard_held_keys(IsKeyDown);
+    GamepadRead pads[GAMEPAD_COUNT];
+    for (int pad = 0; pad < GAMEPAD_COUNT; pad++) pads[pad] = read_gamepad(pad);
+    keys = held_together(keys, gamepad_held_keys(pads));
+    // Only a browser gives touch points; GLFW's desktop windows give none, so
+    // the same code reads none there.
+    fingers = next_finger_state(fingers, read_touch_points());
+    if (fingers.counted) {
         const int width = GetScreenWidth();
         const int height = GetScreenHeight();
-        for (int i = 0; i < GetTouchPointCount(); i++) {
+        for (int i = 0; i < fingers.read.count; i++) {
             keys = held_together(keys, touch_held_keys(GetTouchPosition(i), width, height, view));
         }
     }
     move_player(player, world, frame_time, keys);
+}
+
+FingerState next_finger_state(const FingerState& last, const TouchRead& now)
+{
+    if (now.count == 0) return {now, false};
+    if (now.button_down) return {now, true};
+    if (!last.read.button_down) return {now, last.counted};
+    for (int i = 0; i < last.read.count; i++) {
+        const int* end = now.ids + now.count;
+        if (std::find(now.ids, end, last.read.ids[i]) == end) return {now, true};
+    }
+    return {now, false};
+}
+
+HeldKeys keyboard_held_keys(bool (*key_down)(int key))
+{
+    HeldKeys keys = {};
+    for (const MovementKey& movement : MOVEMENT_KEYS) {
+        if (key_down(movement.key)) keys = held_together(keys, movement.holds);
+    }
+    return keys;
+}
+
+// The key of the stick's larger axis, once that axis is past the dead zone.
+static HeldKeys stick_held_keys(float x, float y)
+{
+    const float across = std::fabs(x);
+    const float along = std::fabs(y);
+    if (across <= STICK_DEAD_ZONE && along <= STICK_DEAD_ZONE) return {};
+    HeldKeys keys = {};
+    if (across >= along) {
+        keys.d = x > 0.0f;
+        keys.a = x < 0.0f;
+    } else {
+        keys.w = y < 0.0f;
+        keys.s = y > 0.0f;
+    }
+    return keys;
+}
+
+HeldKeys gamepad_held_keys(std::span<const GamepadRead> pads)
+{
+    HeldKeys keys = {};
+    for (const GamepadRead& pad : pads) {
+        if (!pad.available) continue;
+        keys = held_together(keys, {pad.right, pad.left, pad.up, pad.down});
+        keys = held_together(keys, stick_held_keys(pad.stick_x, pad.stick_y));
+    }
+    return keys;
 }
 
 HeldKeys touch_held_keys(Vector2 touch, int window_width, int window_height, const Camera2D& view)

@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,49 @@ TEST(TouchHeldKeys, FollowsTheCameraOfAResizedOrZoomedWindow)
         {200, 300, "none", "below the lower window"},
     };
     expect_touches(std::begin(cases), std::end(cases), 400, 300, small);
+}
+
+// One frame's touch points (ids, in raylib's order), the left button, and
+// whether the fingers should count after it.
+struct FingerFrame {
+    std::vector<int> ids;
+    bool button_down;
+    bool counted;
+};
+
+struct FingerCase {
+    const char* what;
+    std::vector<FingerFrame> frames; // from a start with no finger
+};
+
+TEST(NextFingerState, CountsTheFingersLeftDownAndNoneAfterACancel)
+{
+    const FingerCase cases[] = {
+        {"one finger held, then lifted", {{{0}, true, true}, {{0}, true, true}, {{}, false, false}}},
+        {"one finger cancelled: its point stays listed", {{{0}, true, true}, {{0}, false, false}, {{0}, false, false}}},
+        {"a touch after a cancel", {{{0}, true, true}, {{0}, false, false}, {{1}, true, true}}},
+        {"two fingers, the later lifted",
+         {{{0, 1}, true, true}, {{0}, false, true}, {{0}, false, true}, {{}, false, false}}},
+        {"two fingers, the first lifted",
+         {{{0, 1}, true, true}, {{1}, false, true}, {{1}, false, true}, {{}, false, false}}},
+        {"two fingers cancelled together", {{{0, 1}, true, true}, {{0, 1}, false, false}, {{0, 1}, false, false}}},
+        {"one of two lifted, put down again, the other lifted",
+         {{{0, 1}, true, true}, {{1}, false, true}, {{1, 2}, true, true}, {{2}, false, true}, {{2}, false, true}}},
+        {"one finger down and the other lifted within a frame", {{{0}, true, true}, {{1}, false, true}}},
+        {"a touch begun and cancelled within a frame", {{{0}, false, false}, {{0}, false, false}}},
+        {"the mouse's button, with no touch point", {{{}, true, false}, {{}, false, false}}},
+    };
+    for (const FingerCase& c : cases) {
+        FingerState state = {};
+        for (std::size_t f = 0; f < c.frames.size(); f++) {
+            TouchRead read = {};
+            read.count = static_cast<int>(c.frames[f].ids.size());
+            std::copy(c.frames[f].ids.begin(), c.frames[f].ids.end(), read.ids);
+            read.button_down = c.frames[f].button_down;
+            state = next_finger_state(state, read);
+            EXPECT_EQ(state.counted, c.frames[f].counted) << c.what << ", frame " << f + 1;
+        }
+    }
 }
 
 TEST(HeldTogether, KeysOfEitherAreHeld)

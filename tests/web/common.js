@@ -1,5 +1,6 @@
 // What the browser test files share: the engines to run, screenshots kept for
-// looking at a failure, and the walk up to a tree, by a held key or finger.
+// looking at a failure, the walk up to a tree, by a held key, finger or
+// gamepad, and a fake gamepad.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -54,4 +55,77 @@ async function walkUpToTree({ start, treeAt, hold, letGo, stayMs, waitForFrame, 
   return shot;
 }
 
-module.exports = { ENGINES, sleep, keepShot, walkUpToTree };
+// A fake gamepad: a standard-mapping pad (17 buttons { pressed, touched, value },
+// 4 axes) that navigator.getGamepads returns in place of any real one. raylib's
+// web platform samples navigator.getGamepads every frame, and counts a pad
+// once a "gamepadconnected" event names it. Only a page loaded at
+// fakeGamepad.url(...) gets the pad, so that the other cases of the same page
+// see the browser's own navigator.
+const FAKE_GAMEPAD_QUERY = "fake-gamepad";
+// The standard mapping's d-pad buttons.
+const DPAD = { up: 12, down: 13, left: 14, right: 15 };
+
+// Runs in the page: puts the pad in place of navigator's.
+function installFakeGamepad(query) {
+  if (!new URLSearchParams(location.search).has(query) || window.vaskPad) return;
+  const pad = {
+    id: "Vask test pad",
+    index: 0,
+    connected: true,
+    mapping: "standard",
+    timestamp: performance.now(),
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+    axes: [0, 0, 0, 0],
+  };
+  window.vaskPad = pad;
+  navigator.getGamepads = () => [pad, null, null, null];
+}
+
+const fakeGamepad = {
+  DPAD,
+
+  // The address of the game at `url` with the fake pad.
+  url: (url) => `${url}${url.includes("?") ? "&" : "?"}${FAKE_GAMEPAD_QUERY}`,
+
+  // Once for a page, before it loads the game: where the driver runs a script
+  // before a document's own, the pad is there from the start, as a pad plugged
+  // in before the page opened.
+  async prepare(page) {
+    if (page.beforeLoad) await page.beforeLoad(`(${installFakeGamepad})(${JSON.stringify(FAKE_GAMEPAD_QUERY)})`);
+  },
+
+  // After the game has started at fakeGamepad.url: puts the pad in place where
+  // no script ran before load (WebKit's driver), then tells the page that it
+  // is connected. Returns why the page cannot read the pad, or null.
+  async connect(page) {
+    if (!page.beforeLoad) await page.evaluate(`(${installFakeGamepad})(${JSON.stringify(FAKE_GAMEPAD_QUERY)})`);
+    return page.evaluate(`(() => {
+      if (!window.vaskPad) return "the fake gamepad was not put in place before the page loaded";
+      if (navigator.getGamepads()[0] !== window.vaskPad) return "this browser keeps its own navigator.getGamepads";
+      const event = new Event("gamepadconnected");
+      Object.defineProperty(event, "gamepad", { value: window.vaskPad });
+      window.dispatchEvent(event);
+      return null;
+    })()`);
+  },
+
+  // Holds exactly the buttons `buttons` (standard indices) and puts the left
+  // stick at `stick` ([x, y], -1 to 1, y downwards). Returns the page's clock
+  // (ms) at the change, which raylib reads from the next frame on.
+  hold(page, { buttons = [], stick = [0, 0] } = {}) {
+    return page.evaluate(`(() => {
+      const pad = window.vaskPad;
+      const held = ${JSON.stringify(buttons)};
+      pad.buttons.forEach((button, i) => {
+        const down = held.includes(i);
+        Object.assign(button, { pressed: down, touched: down, value: down ? 1 : 0 });
+      });
+      pad.axes[0] = ${Number(stick[0])};
+      pad.axes[1] = ${Number(stick[1])};
+      pad.timestamp = performance.now();
+      return pad.timestamp;
+    })()`);
+  },
+};
+
+module.exports = { ENGINES, sleep, keepShot, walkUpToTree, fakeGamepad };

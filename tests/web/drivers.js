@@ -3,7 +3,8 @@
 // newPage() and close(); browserCpu(browser) gives its processes' CPU time.
 // A page has:
 //   goto(url)               load and wait for the load event
-//   press(key), release(key) a key down or up ("w", "a", ...), as separate events
+//   press(key), release(key) a key down or up ("w", "a", ..., or "ArrowUp",
+//                           "ArrowLeft", "ArrowDown", "ArrowRight"), as separate events
 //   click(x, y)             a left click at viewport pixels
 //   mouseDown(x, y), mouseUp(x, y) the left button down or up there, as separate events
 //   touch                   fingers on the page: down(points), move(points) and
@@ -25,6 +26,8 @@
 //   errors                  the page's uncaught errors and console errors since
 //                           the last goto, or null where the driver cannot see them
 // and, built on those, canvasBox(), message(), capture() and transferredBytes().
+// (No driver has a gamepad: tests/web/common.js's fakeGamepad gives a page one
+// through beforeLoad, or evaluate after the load where beforeLoad is null.)
 //
 // - chromium: Debian's chromium, headless, through puppeteer over the DevTools
 //   protocol.
@@ -635,6 +638,10 @@ class WebKitTouch {
   }
 }
 
+// Classic WebDriver names a key that types no character by a code point of its
+// own; puppeteer takes the key's name.
+const WEBDRIVER_KEYS = { ArrowLeft: "\uE012", ArrowUp: "\uE013", ArrowRight: "\uE014", ArrowDown: "\uE015" };
+
 class WebKitPage extends BasePage {
   constructor(browser) {
     super();
@@ -662,7 +669,8 @@ class WebKitPage extends BasePage {
   // One action at a time: a keyDown and its keyUp sent in one call reach the
   // page within the same frame.
   key(type, key) {
-    return this.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: [{ type, value: key }] }] });
+    const value = WEBDRIVER_KEYS[key] || key;
+    return this.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: [{ type, value }] }] });
   }
 
   press(key) {

@@ -419,6 +419,28 @@ function engineCases(engine) {
         assert.ok(moved.right >= 2 && moved.right <= 4, `${moved.right} steps right before the turn`);
       });
 
+      stepping("walks on with a finger left down when another lifts, whichever was put down first", {}, async () => {
+        // The finger that walks, right of the player, and one on the player's cell, which holds no key.
+        const walker = { ...RIGHT, id: 1 };
+        const idle = { ...IN_CELL, id: 2 };
+        for (const downs of [[walker, idle], [idle, walker]]) {
+          const order = downs[0] === walker ? "later" : "first";
+          const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
+          const shift = (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 18);
+          for (const finger of downs) await touch("touchStart", [finger]);
+          const walking = await waitForFrame((s) => shift(s) >= 1);
+          await touch("touchEnd", [idle]);
+          // The first frame after the lift, then two steps more than it shows.
+          const lifted = await waitForFrame((s) => shift(s) !== null);
+          const walkedOn = lifted.ok && (await waitForFrame((s) => shift(s) >= shift(lifted.shot) + 2));
+          await touch("touchEnd", [walker]);
+          assert.ok(walking.ok, `two fingers down did not walk right: ${keep(walking.shot, `two-${order}`)}`);
+          assert.ok(lifted.ok, `the world did not move right by whole cells: ${keep(lifted.shot, `two-${order}`)}`);
+          assert.ok(walkedOn.ok, `the finger left down stopped walking when the ${order} one lifted: ${keep(walkedOn.shot, `two-${order}`)}`);
+          await expectStill(screen.treeMap(await frameAfterLift()), 600, `two-${order}-lifted`);
+        }
+      });
+
       stepping("stops when the touch is cancelled", {}, async (t) => {
         if (!page.touch.cancel) {
           t.skip(page.touch.noCancel);

@@ -1,6 +1,7 @@
 // The web build in real browsers, one engine after the other: the page,
 // trees, stepping with W, A, S, D, pacing, collisions and the status line, as
-// the desktop window tests check them, and the page's one-sentence failures.
+// the desktop window tests check them, the arrow keys, a gamepad, and the
+// page's one-sentence failures.
 // Every case runs in each engine of VASK_WEB_ENGINES (a comma-separated list
 // of drivers.js's engines; all of them when unset) and names its engine.
 //
@@ -12,7 +13,7 @@
 const assert = require("node:assert/strict");
 const { after, before, describe, it } = require("node:test");
 
-const { ENGINES, keepShot, sleep, walkUpToTree } = require("./common");
+const { ENGINES, fakeGamepad, keepShot, sleep, walkUpToTree } = require("./common");
 const drivers = require("./drivers");
 const { serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
@@ -30,6 +31,44 @@ const DIRECTIONS = [
   { key: "w", stepX: 0, stepY: -1, to: [5, 4] },
   { key: "s", stepX: 0, stepY: 1, to: [5, 6] },
 ];
+
+// The arrow keys, which hold D, A, W and S.
+const ARROWS = [
+  { key: "ArrowRight", stepX: 1, stepY: 0 },
+  { key: "ArrowLeft", stepX: -1, stepY: 0 },
+  { key: "ArrowUp", stepX: 0, stepY: -1 },
+  { key: "ArrowDown", stepX: 0, stepY: 1 },
+];
+
+// Room on every side of the frame, so that the page can scroll every way, and
+// the page scrolled so that the frame lies inside the viewport with a margin
+// wider than a key's scroll step (CSS pixels); says where the page then is.
+// The body scrolls, not the document, since screenshots of a scrolled
+// document are taken at the document's own coordinates in some drivers.
+const SCROLL_ROOM = 600;
+const SCROLL_MARGIN = { x: 60, y: 90 };
+const SCROLLED = "({ x: document.body.scrollLeft, y: document.body.scrollTop })";
+const MAKE_SCROLLABLE = `(() => {
+  document.documentElement.style.overflow = "hidden";
+  Object.assign(document.body.style, { display: "block", overflow: "auto", boxSizing: "border-box",
+    padding: "${SCROLL_ROOM}px" });
+  // WebKit counts no padding on the right in the room to scroll: a wide line does.
+  const wide = document.createElement("div");
+  wide.style.width = "${1280 + SCROLL_ROOM}px";
+  wide.style.height = "1px";
+  document.body.appendChild(wide);
+  document.body.scrollTo(${SCROLL_ROOM - SCROLL_MARGIN.x}, ${SCROLL_ROOM - SCROLL_MARGIN.y});
+  return ${SCROLLED};
+})()`;
+
+// The left stick past its dead zone, and the way it walks: the larger axis wins.
+const STICK = [
+  { name: "right", id: "right", stick: [0.8, 0], stepX: 1, stepY: 0 },
+  { name: "up", id: "up", stick: [0, -0.8], stepX: 0, stepY: -1 },
+  { name: "down, the larger of down and left,", id: "down-left", stick: [-0.6, 0.9], stepX: 0, stepY: 1 },
+];
+// A stick pushed less than half its travel on either axis.
+const STICK_AT_REST = [0.4, -0.3];
 
 const statusText = (x, y, tile = "NOTHING") => `POS: [${x}, ${y}] : ${tile} | MODE: INTERACT`;
 
@@ -61,10 +100,10 @@ function engineCases(engine) {
       }
     }
 
-    // Loads the game's page anew and waits for its first frame: the counter and
-    // the player centred.
-    async function startGame() {
-      await page.goto(gameUrl);
+    // Loads the game's page (at `url`) anew and waits for its first frame: the
+    // counter and the player centred.
+    async function startGame(url = gameUrl) {
+      await page.goto(url);
       const { shot, ok } = await waitForFrame(
         (s) => screen.showsPlayerCentred(s) && screen.showsFpsCounter(s),
         START_TIMEOUT_MS,
@@ -74,10 +113,10 @@ function engineCases(engine) {
     }
 
     // A fresh game whose first frame shows the way free for `cells` steps along (stepX, stepY).
-    async function startGameWithFreeRun(stepX, stepY, cells) {
+    async function startGameWithFreeRun(stepX, stepY, cells, url = gameUrl) {
       const ATTEMPTS = 40; // a run of 13 free cells comes in about half the layouts
       for (let attempt = 0; attempt < ATTEMPTS; attempt++) {
-        const shot = await startGame();
+        const shot = await startGame(url);
         const map = screen.treeMap(shot);
         let free = true;
         for (let i = 1; i <= cells && free; i++) free = map.at(i * stepX, i * stepY) === 0;
@@ -183,6 +222,20 @@ function engineCases(engine) {
         assert.equal(await page.evaluate("document.activeElement && document.activeElement.id"), "canvas");
       });
 
+      it(`${engine}: walks while an arrow key is held, and never scrolls a page that can scroll around the frame`, async () => {
+        const scrolled = { x: SCROLL_ROOM - SCROLL_MARGIN.x, y: SCROLL_ROOM - SCROLL_MARGIN.y };
+        for (const arrow of ARROWS) {
+          const before = screen.treeMap(await startGameWithFreeRun(arrow.stepX, arrow.stepY, 3));
+          assert.deepEqual(await page.evaluate(MAKE_SCROLLABLE), scrolled, "the page could not be scrolled around the frame");
+          await page.press(arrow.key);
+          const walked = await waitForFrame((s) => screen.playerShift(before, screen.treeMap(s), arrow.stepX, arrow.stepY, 3) >= 2);
+          await page.release(arrow.key);
+          const view = await page.evaluate(SCROLLED);
+          assert.deepEqual(view, scrolled, `${arrow.key} scrolled the page`);
+          assert.ok(walked.ok, `${arrow.key} did not walk the player two cells: ${keep(walked.shot, arrow.key)}`);
+        }
+      });
+
       it(`${engine}: shows trees in their tint on about six cells in a hundred, and another layout on a reload`, async () => {
         const maps = [];
         for (let load = 0; load < 2; load++) {
@@ -279,6 +332,113 @@ function engineCases(engine) {
           keep,
         });
         await assertStatus(shot, statusText(5 + treeAt - 1, 5));
+      });
+    });
+
+    describe(`${engine}: a gamepad`, { timeout: TEST_TIMEOUT_MS }, () => {
+      const padUrl = () => fakeGamepad.url(gameUrl);
+      // Why the page cannot read the fake pad, or null.
+      let missing = null;
+      before(async () => {
+        await fakeGamepad.prepare(page);
+        await startGame(padUrl());
+        missing = await fakeGamepad.connect(page);
+      });
+
+      // A case that runs where the page reads the fake pad.
+      const padCase = (name, body) =>
+        it(`${engine}: ${name}`, async (t) => {
+          if (missing) {
+            t.skip(`${engine}: ${missing}`);
+            return;
+          }
+          await body();
+        });
+
+      // A fresh game with the pad connected whose first frame shows the way free
+      // for `cells` steps along (stepX, stepY).
+      async function startPadGame(stepX, stepY, cells) {
+        const shot = await startGameWithFreeRun(stepX, stepY, cells, padUrl());
+        const why = await fakeGamepad.connect(page);
+        assert.equal(why, null, "the fake gamepad did not connect");
+        return shot;
+      }
+
+      // Watches for `ms` that the world stays where `map` shows it.
+      async function expectStill(map, ms, name) {
+        const deadline = Date.now() + ms;
+        do {
+          const { shot } = await waitForFrame(() => true);
+          assert.equal(screen.playerShift(map, screen.treeMap(shot), 1, 0, 0), 0, `the player moved: ${keep(shot, name)}`);
+        } while (Date.now() < deadline);
+      }
+
+      padCase("walks at the held-key pace while the d-pad is held right, and stops on release", async () => {
+        const before = screen.treeMap(await startPadGame(1, 0, 13));
+        const pressedAt = await fakeGamepad.hold(page, { buttons: [fakeGamepad.DPAD.right] });
+        const walked = await waitForFrame((s) => screen.playerShift(before, screen.treeMap(s), 1, 0, 13) >= 5);
+        const releasedAt = await fakeGamepad.hold(page, {});
+        assert.ok(walked.ok, `the held d-pad did not walk the player five cells: ${keep(walked.shot, "dpad")}`);
+        // Let the last frame through before reading the screen.
+        let last = null;
+        const { shot, ok } = await waitForFrame((s) => {
+          const settled = last !== null && s.pixels.equals(last.pixels);
+          last = s;
+          return settled;
+        });
+        assert.ok(ok, `the frame did not settle after the d-pad's release: ${keep(shot, "dpad-release")}`);
+        const steps = screen.playerShift(before, screen.treeMap(shot), 1, 0, 13);
+        assert.notEqual(steps, null, `the world did not move right by whole cells: ${keep(shot, "dpad")}`);
+        // By the page's own clock, the button was down `held` seconds: one step at
+        // once, then one per move delay of 0.15 s at most, and one more for raylib's
+        // frame time, which is the frame before's.
+        const held = (releasedAt - pressedAt) / 1000;
+        const most = 2 + Math.floor(held / 0.15);
+        assert.ok(steps >= 5 && steps <= most, `${steps} steps while the page held the d-pad ${held} s`);
+        await expectStill(screen.treeMap(shot), 600, "dpad-released");
+      });
+
+      for (const push of STICK) {
+        padCase(`walks ${push.name} for the left stick pushed past its dead zone to (${push.stick.join(", ")})`, async () => {
+          const before = screen.treeMap(await startPadGame(push.stepX, push.stepY, 4));
+          await fakeGamepad.hold(page, { stick: push.stick });
+          const walked = await waitForFrame((s) => screen.playerShift(before, screen.treeMap(s), push.stepX, push.stepY, 4) >= 2);
+          await fakeGamepad.hold(page, {});
+          assert.ok(walked.ok, `the stick did not walk the player two cells ${push.name.replace(/,$/, "")}: ${keep(walked.shot, `stick-${push.id}`)}`);
+        });
+      }
+
+      padCase(`moves nothing for the left stick inside its dead zone, at (${STICK_AT_REST.join(", ")})`, async () => {
+        const before = screen.treeMap(await startPadGame(1, 0, 2));
+        await fakeGamepad.hold(page, { stick: STICK_AT_REST });
+        try {
+          await expectStill(before, 800, "stick-at-rest");
+        } finally {
+          await fakeGamepad.hold(page, {});
+        }
+      });
+
+      padCase("is stopped by a tree as a held key is", async () => {
+        let treeAt = 0;
+        let start;
+        for (let attempt = 0; attempt < 20 && treeAt === 0; attempt++) {
+          start = screen.treeMap(await startGame(padUrl()));
+          let first = 0;
+          for (let dx = 1; dx <= 12 && dx <= start.maxDx && first === 0; dx++) if (start.at(dx, 0) === 1) first = dx;
+          // Two cells or more away, so that the player walks.
+          if (first >= 2) treeAt = first;
+        }
+        assert.ok(treeAt > 0, "no tree two to twelve cells away in the player's row in 20 loads");
+        assert.equal(await fakeGamepad.connect(page), null, "the fake gamepad did not connect");
+        await walkUpToTree({
+          start,
+          treeAt,
+          hold: () => fakeGamepad.hold(page, { stick: [1, 0] }),
+          letGo: () => fakeGamepad.hold(page, {}),
+          stayMs: 500,
+          waitForFrame,
+          keep,
+        });
       });
     });
 

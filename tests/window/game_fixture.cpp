@@ -1,5 +1,6 @@
 #include "tests/window/game_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <regex>
@@ -61,6 +62,11 @@ bool shows_first_frame(const Screenshot& shot)
     return shows_player_centred(shot) && shows_fps_counter(shot);
 }
 
+bool shows_view_of_size(const Screenshot& shot, int width, int height)
+{
+    return shot.width == width && shot.height == height && shows_first_frame(shot);
+}
+
 void press_together(const WindowProcess& game, std::initializer_list<const char*> keys)
 {
     // Held over several frames, so that the game sees the keys down together,
@@ -92,10 +98,12 @@ void GameWindowTest::TearDown()
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::filesystem::path dir = VASK_FAILURE_DIR;
     std::filesystem::create_directories(dir);
+    // Parameterised tests have names such as "Keys/Test/F11": one file name each.
+    std::string test = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(test.begin(), test.end(), '/', '-');
     auto keep = [&](const Screenshot& s, const std::string& name) {
         if (s.width == 0) return;
-        const std::string path =
-            (dir / (std::string(info->test_suite_name()) + "." + info->name() + "." + name + ".png")).string();
+        const std::string path = (dir / (test + "." + name + ".png")).string();
         if (save_png(s, path)) std::printf("screenshot kept: %s\n", path.c_str());
     };
     keep(shot, "last");
@@ -188,6 +196,42 @@ void GameWindowTest::quit(WindowProcess& game)
     game.release("Escape");
     ASSERT_TRUE(status.has_value()) << "the game did not exit";
     EXPECT_EQ(*status, 0) << game.output();
+}
+
+void GameWindowTest::expect_full_screen_after(WindowProcess& game, std::initializer_list<const char*> keys,
+                                              const std::string& status)
+{
+    const auto [screen_width, screen_height] = game.screen_size();
+    press_together(game, keys);
+    const bool full = game.wait_for_frame(
+        [&](const Screenshot& s) { return shows_view_of_size(s, screen_width, screen_height); }, shot);
+    remember(shot, "full-screen");
+    ASSERT_TRUE(full) << "no full-screen frame of " << screen_width << " x " << screen_height << " with the player"
+                      << " centred and the counter top-left; the window is " << game.window_width() << " x "
+                      << game.window_height();
+    EXPECT_EQ(game.window_position(), std::make_pair(0, 0));
+    // The status line where raylib draws it in the game's own window.
+    const Screenshot& text = reference_text(status);
+    EXPECT_TRUE(status_text_matches(game.capture(0, 0, text.width, text.height), text));
+}
+
+void GameWindowTest::expect_window_after(WindowProcess& game, std::initializer_list<const char*> keys,
+                                         const std::string& status)
+{
+    press_together(game, keys);
+    const bool back =
+        game.wait_for_frame([&](const Screenshot& s) { return shows_view_of_size(s, GAME_WIDTH, GAME_HEIGHT); }, shot);
+    remember(shot, "window");
+    ASSERT_TRUE(back) << "the window did not come back to " << GAME_WIDTH << " x " << GAME_HEIGHT << "; it is "
+                      << game.window_width() << " x " << game.window_height();
+    EXPECT_TRUE(status_text_matches(shot, reference_text(status)));
+}
+
+std::string GameWindowTest::status_line_at_start(const Screenshot& start)
+{
+    const std::string free = "POS: [5, 5] : NOTHING | MODE: INTERACT";
+    const std::string tree = "POS: [5, 5] : WALL | MODE: INTERACT";
+    return status_text_matches(start, reference_text(tree)) ? tree : free;
 }
 
 void GameWindowTest::remember(const Screenshot& s, const std::string& name)

@@ -43,6 +43,17 @@ protected:
     // Sends Escape and expects the game to end with status 0.
     void quit(WindowProcess& game);
 
+    // Presses `keys` together and expects the window to cover the screen, the
+    // player centred and the counter and the status line `status` top-left.
+    void expect_full_screen_after(WindowProcess& game, std::initializer_list<const char*> keys,
+                                  const std::string& status);
+    // Presses `keys` together and expects the game's own window size back, the
+    // player centred and the counter and the status line `status` top-left.
+    void expect_window_after(WindowProcess& game, std::initializer_list<const char*> keys, const std::string& status);
+    // The status line of a game's first frame `start`: on cell (5, 5), which is
+    // free or holds a tree.
+    std::string status_line_at_start(const Screenshot& start);
+
     // The window of a raylib program that draws `text` where the status line goes.
     const Screenshot& reference_text(const std::string& text);
 
@@ -71,6 +82,9 @@ std::optional<int> quit_with_escape(WindowProcess& game);
 bool is_fps_colour(Rgb c);
 bool shows_fps_counter(const Screenshot& shot);
 bool shows_player_centred(const Screenshot& shot);
+// The whole view in a window of `width` x `height` pixels: the counter top-left
+// and the player in the middle.
+bool shows_view_of_size(const Screenshot& shot, int width, int height);
 // The counter in the top-left corner and the player in the middle: the window
 // has its final size and the game draws into all of it.
 bool shows_first_frame(const Screenshot& shot);

@@ -186,6 +186,21 @@ int WindowProcess::window_height() const
     return attributes.height;
 }
 
+std::pair<int, int> WindowProcess::window_position() const
+{
+    Display* display = as_display(display_);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window_, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+std::pair<int, int> WindowProcess::screen_size() const
+{
+    Display* display = as_display(display_);
+    return {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+}
+
 Screenshot WindowProcess::capture() const
 {
     XWindowAttributes attributes = {};
@@ -310,18 +325,11 @@ void WindowProcess::request_close() const
 
 bool WindowProcess::wait_until_settled(milliseconds still, milliseconds timeout) const
 {
-    Display* display = as_display(display_);
-    auto place = [&] {
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(display, window_, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-        return std::pair(x, y);
-    };
-    auto last = place();
+    auto last = window_position();
     auto since = Clock::now();
     return wait_until(
         [&] {
-            const auto now = place();
+            const auto now = window_position();
             if (now != last) {
                 last = now;
                 since = Clock::now();

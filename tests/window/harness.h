@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -88,6 +89,10 @@ public:
     bool find_window(const std::string& title, milliseconds timeout = START_TIMEOUT);
     int window_width() const;
     int window_height() const;
+    // The window's top-left corner on the screen (pixels).
+    std::pair<int, int> window_position() const;
+    // The size of the screen the window is on (pixels).
+    std::pair<int, int> screen_size() const;
 
     Screenshot capture() const;
     // Only the given part of the window (pixels), which is quicker to read.

@@ -1,4 +1,4 @@
-// Trees, stepping with W, A, S, D, collisions and the status line, on the real game.
+// Trees, stepping with W, A, S, D and the arrow keys, collisions and the status line, on the real game.
 #include <thread>
 
 #include "tests/window/game_fixture.h"
@@ -15,10 +15,8 @@ struct Direction {
 };
 
 constexpr Direction DIRECTIONS[] = {
-    {"d", 1, 0, 6, 5},
-    {"a", -1, 0, 4, 5},
-    {"w", 0, -1, 5, 4},
-    {"s", 0, 1, 5, 6},
+    {"d", 1, 0, 6, 5},     {"a", -1, 0, 4, 5},    {"w", 0, -1, 5, 4},  {"s", 0, 1, 5, 6},
+    {"Right", 1, 0, 6, 5}, {"Left", -1, 0, 4, 5}, {"Up", 0, -1, 5, 4}, {"Down", 0, 1, 5, 6},
 };
 
 std::string status_text(int x, int y, const char* tile = "NOTHING")
@@ -65,6 +63,7 @@ TEST_F(PlayTest, ATapStepsOneCellAndTheStatusLineFollows)
             ASSERT_TRUE(game);
             const CellMap before = tree_map(shot);
             const Tap tap = tap_and_step(*game, d.key, d.step_x, d.step_y, shot);
+            ASSERT_LT(tap.held, FRAME_TIMEOUT) << "the status line did not change while the key was held";
             if (tap.held > SHORT_TAP) continue;
             tried = true;
             ASSERT_TRUE(tap.stepped);

@@ -240,6 +240,23 @@ TEST_F(WineTest, ATapOfEachKeyStepsOneCellAndTheStatusLineReadsExactly)
     EXPECT_TRUE(done) << "no start in " << ATTEMPTS << " had the way free and every tap short";
 }
 
+TEST_F(WineTest, F11AndAltEnterCoverTheScreenAndGiveTheWindowBack)
+{
+    // raylib's own text first: its window comes and goes before the game's opens.
+    for (const char* tile : {"NOTHING", "WALL"}) reference_text(status_text(5, 5, tile));
+    auto game = start_wine_game();
+    ASSERT_TRUE(game);
+    const std::string status = status_line_at_start(shot);
+    ASSERT_NO_FATAL_FAILURE(expect_full_screen_after(*game, {"F11"}, status));
+    ASSERT_NO_FATAL_FAILURE(expect_window_after(*game, {"F11"}, status));
+    ASSERT_NO_FATAL_FAILURE(expect_full_screen_after(*game, {"Alt_L", "Return"}, status));
+    ASSERT_NO_FATAL_FAILURE(expect_window_after(*game, {"Alt_R", "Return"}, status));
+    ASSERT_NO_FATAL_FAILURE(expect_full_screen_after(*game, {"F11"}, status));
+    const auto ended = quit_with_escape(*game);
+    ASSERT_TRUE(ended.has_value()) << "Escape did not end the game in full screen";
+    EXPECT_EQ(*ended, 0) << game->output();
+}
+
 struct Ending {
     const char* name;
     void (*end)(const WindowProcess& game);
