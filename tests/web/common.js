@@ -1,6 +1,7 @@
-// What the browser test files share: the engines to run, screenshots kept for
-// looking at a failure, the walk up to a tree, by a held key, finger or
-// gamepad, and a fake gamepad.
+// What the browser test files share: the engines to run, an engine's browser
+// and servers opened and closed by the hooks, screenshots kept for looking at a
+// failure, the walk up to a tree, by a held key, finger or gamepad, and a fake
+// gamepad.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -10,13 +11,98 @@ const path = require("path");
 const { PNG } = require("pngjs");
 
 const drivers = require("./drivers");
+const { serve } = require("./fixture_server");
 const screen = require("./screen");
+
+// The seconds from a step until the game reads the keys again, as game/player.h has it.
+const MOVE_DELAY = 0.15;
 
 // The engines of VASK_WEB_ENGINES (comma-separated), or every engine of drivers.js.
 const ENGINES = process.env.VASK_WEB_ENGINES ? process.env.VASK_WEB_ENGINES.split(",") : drivers.ENGINES;
 const FAILURE_DIR = process.env.VASK_WEB_FAILURE_DIR || path.join(os.tmpdir(), "vask-web-failures");
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The limits of a hook: the inner steps (a launch, a page's opening, a close)
+// have limits of their own, which come first and say more; these are the last
+// word on a hook as a whole.
+const OPEN_TIMEOUT_MS = 240000;
+const HOOK_TIMEOUT_MS = 120000;
+const CLOSE_TIMEOUT_MS = 60000;
+// node's own limit of a hook, which should never be reached: past it node
+// gives up on the hook, but what the hook started goes on.
+const NODE_HOOK_TIMEOUT_MS = OPEN_TIMEOUT_MS + 60000;
+
+// The browser of an engine's cases, its first page and the servers the cases
+// use, as the file's hooks open and close them. node's runner runs no `after`
+// hook once a `before` hook has failed (node 18), and does not end while a
+// browser or a server is open; so a hook whose work fails or does not answer
+// within its limit closes them all at once (the browser's processes killed),
+// and every case of the engine after it fails at once with the hook's sentence.
+class EngineRun {
+  constructor(engine) {
+    this.engine = engine;
+    this.browser = null;
+    this.page = null;
+    this.servers = [];
+    this.failure = null;
+  }
+
+  // Does `work` of a hook, `what` ("opening the first page"), within `ms`.
+  // Nothing more is done once a hook has failed.
+  async hook(what, ms, work) {
+    if (this.failure) return;
+    try {
+      await drivers.within(ms, `${this.engine}: ${what}`, work());
+    } catch (error) {
+      this.failure = error;
+      await this.close();
+    }
+  }
+
+  // Fails a case at once after a hook has failed (a beforeEach hook).
+  check() {
+    if (this.failure) throw this.failure;
+  }
+
+  // A fixture server (fixture_server.js's serve), closed with the run.
+  async serve(roots, options) {
+    const server = await serve(roots, options);
+    if (this.failure) closeServer(server);
+    else this.servers.push(server);
+    return server;
+  }
+
+  // Launches the engine's browser (drivers.js's launch) and opens its first page.
+  async open(options) {
+    const browser = await drivers.launch(this.engine, options);
+    if (this.failure) {
+      // The hook gave up meanwhile.
+      await browser.close();
+      return;
+    }
+    this.browser = browser;
+    this.page = await browser.newPage();
+  }
+
+  // Closes the browser and the servers.
+  async close() {
+    const browser = this.browser;
+    this.browser = null;
+    this.page = null;
+    if (browser) {
+      await drivers.within(CLOSE_TIMEOUT_MS, `${this.engine}: closing the browser`, browser.close()).catch(() => {});
+    }
+    for (const server of this.servers.splice(0)) closeServer(server);
+  }
+}
+
+// Stops a server and drops its connections, kept-alive ones too, so that none
+// keeps node running.
+function closeServer(server) {
+  server.close();
+  if (server.closeAllConnections) server.closeAllConnections();
+}
 
 // Keeps a screenshot as FAILURE_DIR/`name`.png, for looking at a failure; returns the file.
 function keepShot(shot, name) {
@@ -31,6 +117,46 @@ function keepShot(shot, name) {
   const file = path.join(FAILURE_DIR, `${name}.png`);
   fs.writeFileSync(file, PNG.sync.write(png));
   return file;
+}
+
+// Has the page note the time (performance.now(), ms) of every input event it
+// receives and count the frames it draws, so that a case judges the game by
+// what the page had received when a screenshot was taken, not by how fast the
+// driver answered. The game draws once per animation frame, as these counters
+// do. Evaluated again after every load.
+const WATCH_PAGE = `(() => {
+  const seen = { frames: 0 };
+  for (const type of ["keydown", "keyup", "touchstart", "touchmove", "touchend", "touchcancel"]) {
+    seen[type] = [];
+    window.addEventListener(type, () => seen[type].push(performance.now()), true);
+  }
+  const frame = () => {
+    seen.frames++;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  window.vaskSeen = seen;
+})()`;
+
+// Waits until the page of WATCH_PAGE has received `count` events of `type`
+// and then drawn three frames: the first reads them, and a screenshot taken
+// after the third shows a frame drawn since. Returns the times of the events
+// (ms, the page's clock).
+async function afterEvents(page, type, count, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  let frames = null;
+  for (;;) {
+    const seen = await page.evaluate(`({ times: window.vaskSeen.${type}, frames: window.vaskSeen.frames })`);
+    if (frames === null && seen.times.length >= count) frames = seen.frames;
+    if (frames !== null && seen.frames >= frames + 3) return seen.times;
+    assert.ok(
+      Date.now() < deadline,
+      frames === null
+        ? `the page received ${seen.times.length} ${type} events in ${timeoutMs} ms, not ${count}`
+        : `the page drew no frame in ${timeoutMs} ms after its ${type} events`,
+    );
+    await sleep(10);
+  }
 }
 
 // Holds the way right (`hold`) until the player stands beside the tree `treeAt`
@@ -128,4 +254,18 @@ const fakeGamepad = {
   },
 };
 
-module.exports = { ENGINES, sleep, keepShot, walkUpToTree, fakeGamepad };
+module.exports = {
+  ENGINES,
+  MOVE_DELAY,
+  WATCH_PAGE,
+  afterEvents,
+  EngineRun,
+  OPEN_TIMEOUT_MS,
+  HOOK_TIMEOUT_MS,
+  CLOSE_TIMEOUT_MS,
+  NODE_HOOK_TIMEOUT_MS,
+  sleep,
+  keepShot,
+  walkUpToTree,
+  fakeGamepad,
+};

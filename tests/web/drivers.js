@@ -51,12 +51,43 @@ const FIREFOX = process.env.VASK_FIREFOX || "/usr/bin/firefox-esr";
 const WEBKIT_DRIVER = process.env.VASK_WEBKIT_DRIVER || "/usr/bin/WebKitWebDriver";
 // The viewport, roomy enough for the 1280 x 720 canvas (CSS pixels).
 const VIEWPORT = { width: 1400, height: 900 };
+// The limits of a browser's start (with its first tab), of each step of opening
+// a page (a load included) and of a browser's close: a browser that does not
+// answer fails its step with a sentence naming the engine and the step, and its
+// processes are killed, rather than leaving the test to wait.
 const LAUNCH_TIMEOUT_MS = 60000;
+const STEP_TIMEOUT_MS = 60000;
+const CLOSE_TIMEOUT_MS = 10000;
+const WEBKIT_DRIVER_TIMEOUT_MS = 10000;
 const WEBKIT_SESSION_TIMEOUT_MS = 30000;
 const WEBKIT_CALL_TIMEOUT_MS = 60000;
 const CLOCK_TICKS = 100; // per second, as /proc/PID/stat counts CPU time on Linux
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Settles as `promise` does, or rejects after `ms` with "`what` did not answer
+// within N s". The timer goes with the promise, so that none is left to keep
+// node running.
+function within(ms, what, promise) {
+  let timer;
+  const limit = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} did not answer within ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+// `what` (a step of an engine: "firefox: opening a new tab") within `ms`, the
+// same limit as puppeteer's own where it has one; its failure says which step
+// failed, or that it did not answer.
+async function step(ms, what, promise) {
+  try {
+    return await within(ms, what, promise);
+  } catch (error) {
+    if (error.message.startsWith(what)) throw error;
+    if (error.name === "TimeoutError") throw new Error(`${what} did not answer within ${ms / 1000} s; puppeteer: ${error.message}`);
+    throw new Error(`${what} failed: ${error.message}`);
+  }
+}
 
 // A PNG as { width, height, pixels } with 3 bytes (r, g, b) a pixel, cut to
 // `clip` ({ x, y, width, height } in its pixels) when given.
@@ -103,6 +134,48 @@ function processTree(root) {
     queue.push(...(children.get(pid) || []));
   }
   return all;
+}
+
+// Sends SIGKILL to each of `pids`, those gone already aside.
+function killAll(pids) {
+  for (const pid of pids) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      // gone already
+    }
+  }
+}
+
+// Each browser's processes carry a mark of their own in their environment, which
+// they pass on: it finds those that left the tree too (Firefox's crash helper
+// makes itself a child of init).
+let launches = 0;
+const newMark = () => `${process.pid}-${++launches}`;
+const MARK = "VASK_BROWSER";
+
+// The processes whose environment has the mark `mark`.
+function marked(mark) {
+  const entry = Buffer.from(`${MARK}=${mark}\0`);
+  const found = [];
+  for (const name of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const environ = fs.readFileSync(`/proc/${name}/environ`);
+      if (environ.indexOf(entry) === 0 || environ.includes(Buffer.concat([Buffer.from([0]), entry]))) found.push(Number(name));
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+// What may be left of a child process's tree `tree` (taken while it ran) and
+// of its tree now: the child itself only while it has not exited.
+function leftovers(child, tree) {
+  const running = child.exitCode === null && child.signalCode === null;
+  const now = running ? processTree(child.pid) : [];
+  return [...new Set([...tree, ...now])].filter((pid) => running || pid !== child.pid);
 }
 
 // User + system CPU seconds of one process and the words of its command line,
@@ -275,9 +348,26 @@ class PuppeteerPage extends BasePage {
 
   async start() {
     // Firefox's first tab keeps its own size whatever the launch asked for.
-    await this.page.setViewport(VIEWPORT);
+    await step(STEP_TIMEOUT_MS, `${this.engine}: setting the page's viewport`, this.setViewport(VIEWPORT));
     // No cache: every load fetches the files anew, as a first visit does.
-    await this.page.setCacheEnabled(false).catch(() => {});
+    await within(STEP_TIMEOUT_MS, `${this.engine}: switching the page's cache off`, this.page.setCacheEnabled(false).catch(() => {}));
+  }
+
+  // puppeteer's viewport. Over WebDriver BiDi puppeteer sends a screen
+  // orientation with every viewport, which Firefox ESR 140 does not know (it
+  // answers "unknown command"): there the size and scale go alone, by BiDi's
+  // browsingContext.setViewport, which it knows. Such a Firefox has no touch
+  // emulation either (puppeteer passes over its refusal), so that is all.
+  async setViewport(viewport) {
+    try {
+      await this.page.setViewport(viewport);
+    } catch (error) {
+      if (this.engine !== "firefox" || !/unknown command emulation\.setScreenOrientationOverride/.test(error.message)) throw error;
+      await this.page.mainFrame().browsingContext.setViewport({
+        viewport: { width: viewport.width, height: viewport.height },
+        devicePixelRatio: viewport.deviceScaleFactor || null,
+      });
+    }
   }
 
   // Chromium's DevTools session of the page, for what puppeteer does not offer.
@@ -291,7 +381,7 @@ class PuppeteerPage extends BasePage {
       const viewport = phone
         ? { width: phone.width, height: phone.height, deviceScaleFactor: phone.scale, isMobile: true, hasTouch: true }
         : VIEWPORT;
-      await this.page.setViewport(viewport);
+      await step(STEP_TIMEOUT_MS, `${this.engine}: setting the page's viewport`, this.setViewport(viewport));
       return;
     }
     // The DevTools session of puppeteer's own viewport would outrank this
@@ -317,7 +407,7 @@ class PuppeteerPage extends BasePage {
   async goto(url) {
     this.errors = [];
     this.console = [];
-    await this.page.goto(url, { waitUntil: "load", timeout: LAUNCH_TIMEOUT_MS });
+    await step(STEP_TIMEOUT_MS, `${this.engine}: loading ${url}`, this.page.goto(url, { waitUntil: "load", timeout: STEP_TIMEOUT_MS }));
   }
 
   evaluate(expression) {
@@ -376,6 +466,7 @@ class PuppeteerPage extends BasePage {
 
 class PuppeteerBrowser {
   static async launch(engine, { webgl = true } = {}) {
+    const mark = newMark();
     const options = {
       defaultViewport: VIEWPORT,
       timeout: LAUNCH_TIMEOUT_MS,
@@ -402,7 +493,10 @@ class PuppeteerBrowser {
           ...(webgl ? [] : ["--disable-webgl"]),
         ],
         // Headless chromium needs no display, and is kept off any there is.
-        env: Object.fromEntries(Object.entries(process.env).filter(([k]) => k !== "DISPLAY" && k !== "XAUTHORITY")),
+        env: {
+          ...Object.fromEntries(Object.entries(process.env).filter(([k]) => k !== "DISPLAY" && k !== "XAUTHORITY")),
+          [MARK]: mark,
+        },
       });
     } else {
       if (!process.env.DISPLAY) throw new Error("Firefox draws WebGL only on an X display, and DISPLAY is not set");
@@ -411,6 +505,7 @@ class PuppeteerBrowser {
         executablePath: FIREFOX,
         headless: false,
         args: [`--width=${VIEWPORT.width}`, `--height=${VIEWPORT.height}`],
+        env: { ...process.env, [MARK]: mark },
         extraPrefsFirefox: {
           "webgl.disabled": !webgl,
           "media.volume_scale": "0.0",
@@ -418,19 +513,31 @@ class PuppeteerBrowser {
         },
       });
     }
-    const browser = await puppeteer.launch(options);
-    return new PuppeteerBrowser(engine, browser);
+    // A start that fails or does not answer leaves no process behind: puppeteer
+    // is told to give up, and every process with the browser's mark is killed.
+    const abort = new AbortController();
+    options.signal = abort.signal;
+    const launching = puppeteer.launch(options);
+    try {
+      return new PuppeteerBrowser(engine, await step(LAUNCH_TIMEOUT_MS, `${engine}: starting the browser`, launching), mark);
+    } catch (error) {
+      abort.abort();
+      launching.then((late) => late.close().catch(() => {}), () => {});
+      killAll(marked(mark));
+      throw error;
+    }
   }
 
-  constructor(engine, browser) {
+  constructor(engine, browser, mark) {
     this.engine = engine;
     this.browser = browser;
+    this.mark = mark;
     this.firstTab = true;
   }
 
   // "Chrome/156.0..." or "firefox/153.9.0esr".
   version() {
-    return this.browser.version();
+    return step(STEP_TIMEOUT_MS, `${this.engine}: asking the browser's version`, this.browser.version());
   }
 
   // A tab: the one the browser opened first, then new ones.
@@ -438,9 +545,9 @@ class PuppeteerBrowser {
     let page = null;
     if (this.firstTab) {
       this.firstTab = false;
-      page = (await this.browser.pages())[0] || null;
+      page = (await step(STEP_TIMEOUT_MS, `${this.engine}: finding the first tab`, this.browser.pages()))[0] || null;
     }
-    if (!page) page = await this.browser.newPage();
+    if (!page) page = await step(STEP_TIMEOUT_MS, `${this.engine}: opening a new tab`, this.browser.newPage());
     const wrapped = new PuppeteerPage(page, this.engine);
     await wrapped.start();
     return wrapped;
@@ -450,10 +557,14 @@ class PuppeteerBrowser {
     return this.browser.process().pid;
   }
 
+  // Closes the browser, or kills its processes where it does not close in time.
   async close() {
     const child = this.browser.process();
-    await Promise.race([this.browser.close().catch(() => {}), sleep(10000)]);
-    if (child && child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+    const tree = child && child.pid ? processTree(child.pid) : [];
+    await within(CLOSE_TIMEOUT_MS, `${this.engine}: closing the browser`, this.browser.close()).catch(() => {});
+    // puppeteer starts the browser in a process group of its own.
+    if (child && child.pid) killAll([-child.pid, ...leftovers(child, tree)]);
+    killAll(marked(this.mark));
   }
 }
 
@@ -476,12 +587,13 @@ class WebKitBrowser {
       throw new Error("WebKitGTK draws WebGL only on an X display, and DISPLAY is not set");
     }
     const port = await freePort();
+    const mark = newMark();
     const child = spawn(WEBKIT_DRIVER, [`--port=${port}`, "--host=127.0.0.1"], {
       stdio: ["ignore", "pipe", "pipe"],
       // With DMA-BUF buffers the page runs at half speed on a software renderer.
-      env: { ...process.env, WEBKIT_DISABLE_DMABUF_RENDERER: "1" },
+      env: { ...process.env, WEBKIT_DISABLE_DMABUF_RENDERER: "1", [MARK]: mark },
     });
-    const browser = new WebKitBrowser(child, `http://127.0.0.1:${port}`);
+    const browser = new WebKitBrowser(child, `http://127.0.0.1:${port}`, mark);
     try {
       await browser.waitForDriver();
       await browser.startSession(webgl);
@@ -492,8 +604,9 @@ class WebKitBrowser {
     return browser;
   }
 
-  constructor(child, base) {
+  constructor(child, base, mark) {
     this.engine = "webkit";
+    this.mark = mark;
     this.child = child;
     this.base = base;
     this.log = "";
@@ -522,19 +635,21 @@ class WebKitBrowser {
         signal: AbortSignal.timeout(timeoutMs),
       });
     } catch (error) {
-      if (error.name === "TimeoutError") throw new Error(`WebKitWebDriver: ${method} ${path}: no answer within ${timeoutMs} ms`);
-      throw new Error(`WebKitWebDriver: ${method} ${path}: ${error.message}; its log:\n${this.log}`);
+      if (error.name === "TimeoutError") {
+        throw new Error(`webkit: WebKitWebDriver's ${method} ${path || "/"} did not answer within ${timeoutMs / 1000} s`);
+      }
+      throw new Error(`webkit: WebKitWebDriver's ${method} ${path || "/"}: ${error.message}; its log:\n${this.log}`);
     }
     const answer = await response.json().catch(() => ({}));
     const value = answer.value;
     if (!response.ok || (value && value.error)) {
-      throw new Error(`WebKitWebDriver: ${method} ${path}: ${(value && (value.message || value.error)) || response.status}`);
+      throw new Error(`webkit: WebKitWebDriver's ${method} ${path || "/"}: ${(value && (value.message || value.error)) || response.status}`);
     }
     return value;
   }
 
   async waitForDriver() {
-    const deadline = Date.now() + 10000;
+    const deadline = Date.now() + WEBKIT_DRIVER_TIMEOUT_MS;
     for (;;) {
       const ready = await this.call("GET", "/status", undefined, 1000).then(
         (v) => v && v.ready,
@@ -542,7 +657,8 @@ class WebKitBrowser {
       );
       if (ready) return;
       if (this.child.exitCode !== null || Date.now() > deadline) {
-        throw new Error(`WebKitWebDriver did not start; its log:\n${this.log}`);
+        const why = this.child.exitCode !== null ? `did not start (exit status ${this.child.exitCode})` : `did not answer within ${WEBKIT_DRIVER_TIMEOUT_MS / 1000} s`;
+        throw new Error(`webkit: starting WebKitWebDriver ${why}; its log:\n${this.log}`);
       }
       await sleep(50);
     }
@@ -562,14 +678,14 @@ class WebKitBrowser {
       );
     } catch (error) {
       throw new Error(
-        `WebKit did not start a session within ${WEBKIT_SESSION_TIMEOUT_MS / 1000} s (it hangs so when it ` +
+        `webkit: starting MiniBrowser did not answer within ${WEBKIT_SESSION_TIMEOUT_MS / 1000} s (it hangs so when it ` +
           `cannot reach the X display DISPLAY=${process.env.DISPLAY}): ${error.message}`,
       );
     }
     this.session = value.sessionId;
     this.capabilities = value.capabilities || {};
     // The window opens at 1024 x 730.
-    await this.call("POST", "/window/rect", { width: VIEWPORT.width, height: VIEWPORT.height });
+    await this.call("POST", "/window/rect", { width: VIEWPORT.width, height: VIEWPORT.height }, STEP_TIMEOUT_MS);
   }
 
   async version() {
@@ -588,16 +704,23 @@ class WebKitBrowser {
     return this.child.pid;
   }
 
+  // Ends the session and the driver; MiniBrowser and the driver are killed
+  // where they do not end in time.
   async close() {
+    const tree = this.child.pid ? processTree(this.child.pid) : [];
     if (this.session) {
-      await this.call("DELETE", "", undefined, 10000).catch(() => {});
+      await this.call("DELETE", "", undefined, CLOSE_TIMEOUT_MS).catch(() => {});
       this.session = null;
     }
     if (this.child.exitCode === null && this.child.signalCode === null) {
       this.child.kill("SIGTERM");
-      await Promise.race([this.exited, sleep(5000)]);
-      if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill("SIGKILL");
+      await within(CLOSE_TIMEOUT_MS / 2, "webkit: stopping WebKitWebDriver", this.exited).catch(() => {});
     }
+    if (this.child.pid) killAll(leftovers(this.child, tree));
+    killAll(marked(this.mark));
+    // Its output pipes go with it; node waits for nothing more of it.
+    this.child.stdout.destroy();
+    this.child.stderr.destroy();
   }
 }
 
@@ -736,4 +859,4 @@ function browserCpu(browser) {
   return { byKind, drawing };
 }
 
-module.exports = { ENGINES, PROCESS_KINDS, launch, browserCpu };
+module.exports = { ENGINES, PROCESS_KINDS, launch, browserCpu, within };

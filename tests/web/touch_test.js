@@ -13,11 +13,11 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const { after, afterEach, before, describe, it } = require("node:test");
+const { after, afterEach, before, beforeEach, describe, it } = require("node:test");
 
-const { ENGINES, keepShot, sleep, walkUpToTree } = require("./common");
-const drivers = require("./drivers");
-const { serve, urlOf } = require("./fixture_server");
+const common = require("./common");
+const { ENGINES, MOVE_DELAY, WATCH_PAGE, afterEvents, keepShot, sleep, walkUpToTree } = common;
+const { urlOf } = require("./fixture_server");
 const screen = require("./screen");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
@@ -122,10 +122,11 @@ function engineCases(engine) {
       }
     }
 
-    // The frame a little after a finger lifted: a step of the frame that read the
-    // finger still down may come, none after it.
-    async function frameAfterLift() {
-      await sleep(250);
+    // A frame drawn after the page had the finger's `type` event (its lift or
+    // cancel), and after a frame that read it: a step of a frame that read the
+    // finger still down may come before it, none after it.
+    async function frameAfter(type) {
+      await afterEvents(page, type, 1);
       const { shot } = await waitForFrame(() => true);
       return shot;
     }
@@ -137,6 +138,7 @@ function engineCases(engine) {
         START_TIMEOUT_MS,
       );
       assert.ok(ok, `no first frame: ${shot ? keep(shot, "start") : "no canvas"}`);
+      await page.evaluate(WATCH_PAGE);
       return shot;
     }
 
@@ -200,26 +202,29 @@ function engineCases(engine) {
         }
       })()`);
       await touch("touchStart", [CENTRE]);
-      await sleep(100);
       await touch("touchEnd", [CENTRE]);
-      await sleep(100);
+      // However late the driver's events come; a driver that sends mouse events
+      // for fingers takes the whole wait.
+      await waitUntil(`window.vaskEvents.includes("touchend")`);
       const events = await page.evaluate("window.vaskEvents");
       if (events.includes("touchstart") && events.includes("touchend")) return null;
       return `${engine}'s driver sends a finger as ${events.join(", ") || "no events"}, no touchstart and touchend`;
     }
 
-    before(async () => {
-      assert.ok(WEB_DIR, "VASK_WEB_DIR must name the built page");
-      server = await serve({ "/": WEB_DIR });
-      gameUrl = urlOf(server);
-      browser = await drivers.launch(engine);
-      page = await browser.newPage();
-    });
-
-    after(async () => {
-      if (browser) await browser.close();
-      if (server) server.close();
-    });
+    const run = new common.EngineRun(engine);
+    before(
+      () =>
+        run.hook("opening the first page", common.OPEN_TIMEOUT_MS, async () => {
+          assert.ok(WEB_DIR, "VASK_WEB_DIR must name the built page");
+          server = await run.serve({ "/": WEB_DIR });
+          gameUrl = urlOf(server);
+          await run.open();
+          ({ browser, page } = run);
+        }),
+      { timeout: common.NODE_HOOK_TIMEOUT_MS },
+    );
+    beforeEach(() => run.check());
+    after(() => run.close(), { timeout: common.NODE_HOOK_TIMEOUT_MS });
 
     describe(`${engine}: the page on a phone`, { timeout: TEST_TIMEOUT_MS, skip: engine === "chromium" ? false : NO_PHONE }, () => {
       afterEach(liftFingers);
@@ -364,13 +369,17 @@ function engineCases(engine) {
     describe(`${engine}: touch stepping`, { timeout: TEST_TIMEOUT_MS }, () => {
       // Why no case here can run, or null.
       let missing = null;
-      before(async () => {
-        // A phone held sideways where the driver emulates one; WebKit's desktop window otherwise.
-        if (page.phone) await page.phone(LANDSCAPE);
-        missing = await touchEventsMissing();
-        // Only WebKit's driver has been seen to send its touch actions as mouse events.
-        assert.ok(engine === "webkit" || missing === null, missing);
-      });
+      before(
+        () =>
+          run.hook("showing the page for fingers and sending a first touch", common.HOOK_TIMEOUT_MS, async () => {
+            // A phone held sideways where the driver emulates one; WebKit's desktop window otherwise.
+            if (page.phone) await page.phone(LANDSCAPE);
+            missing = await touchEventsMissing();
+            // Only WebKit's driver has been seen to send its touch actions as mouse events.
+            assert.ok(engine === "webkit" || missing === null, missing);
+          }),
+        { timeout: common.NODE_HOOK_TIMEOUT_MS },
+      );
       afterEach(liftFingers);
 
       // A case that runs where the driver's fingers step the player.
@@ -388,35 +397,69 @@ function engineCases(engine) {
         const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
         const pressed = Date.now();
         await touch("touchStart", [RIGHT]);
-        await sleep(1500 - (Date.now() - pressed));
+        // Held for 1.5 s after the page had the finger and drew frames with it,
+        // however slowly the driver sends and answers.
+        await afterEvents(page, "touchstart", 1);
+        await sleep(1500);
         await touch("touchEnd", [RIGHT]);
+        // From before the finger was sent until after its lift was: longer than
+        // the game saw it down by those frames, which covers the frame before
+        // the finger that the first move delay counts.
         const held = (Date.now() - pressed) / 1000;
-        const shot = await frameAfterLift();
+        const shot = await frameAfter("touchend");
         const steps = screen.playerShift(start, screen.treeMap(shot), 1, 0, 18);
         assert.notEqual(steps, null, `the world did not move right by whole cells: ${keep(shot, "hold")}`);
-        // As the held key: one step at once, then at most one per 9 frames at 60
-        // frames a second; a loaded machine makes fewer frames.
-        const most = 1 + Math.floor((held * 60) / 9);
-        assert.ok(steps >= 5 && steps <= most, `${steps} steps in ${held} s`);
+        // As the held key: one step at once, then at most one per move delay. A
+        // loaded machine makes fewer frames; 5 steps come at 4 frames a second.
+        const most = 1 + Math.floor(held / MOVE_DELAY);
+        assert.ok(steps >= 5 && steps <= most, `${steps} steps in a hold of ${held} s`);
         await expectStill(screen.treeMap(shot), 800, "lifted");
       });
 
       stepping("turns upward when the held finger slides above the player", {}, async () => {
-        // Free cells right of the player and above where the slide can find it.
-        const free = row(1, 5).concat([2, 3, 4].flatMap((dx) => [[dx, -1], [dx, -2]]));
-        const start = screen.treeMap(await startGameWithFreeCells(free));
-        await touch("touchStart", [RIGHT]);
-        const walked = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 5) >= 2);
-        await touch("touchMove", [ABOVE]);
-        const turned = await waitForFrame((s) => {
-          const moved = rightThenUp(start, screen.treeMap(s), 5, 3);
-          return moved !== null && moved.up >= 2;
-        });
-        await touch("touchEnd", [ABOVE]);
-        assert.ok(walked.ok, `no walk right: ${keep(walked.shot, "slide-right")}`);
-        assert.ok(turned.ok, `no turn upward: ${keep(turned.shot, "slide-up")}`);
-        const moved = rightThenUp(start, screen.treeMap(turned.shot), 5, 3);
-        assert.ok(moved.right >= 2 && moved.right <= 4, `${moved.right} steps right before the turn`);
+        // Free cells right of the player, and two above each where the turn may
+        // come: the slide reaches the game some steps after the test sent it.
+        const MOST_RIGHT = 8;
+        const MOST_UP = 6;
+        // Where a loaded machine's driver brings the slide only beyond those cells.
+        const ATTEMPTS = 3;
+        const free = row(1, MOST_RIGHT).concat(row(2, MOST_RIGHT).flatMap(([dx]) => [[dx, -1], [dx, -2]]));
+        for (let attempt = 1; ; attempt++) {
+          const start = screen.treeMap(await startGameWithFreeCells(free));
+          const moved = (shot) => rightThenUp(start, screen.treeMap(shot), MOST_RIGHT, MOST_UP);
+          await touch("touchStart", [RIGHT]);
+          const walked = await waitForFrame((s) => {
+            const m = moved(s);
+            return m !== null && m.up === 0 && m.right >= 2;
+          });
+          await touch("touchMove", [ABOVE]);
+          assert.ok(walked.ok, `no walk right: ${keep(walked.shot, "slide-right")}`);
+          const sent = moved(walked.shot).right;
+          // The first frame drawn after the page had the slide: the right steps
+          // all come before it, but for one of a frame drawn before the slide
+          // that the screenshot may not show yet. After it, only upward steps.
+          await afterEvents(page, "touchmove", 1);
+          const slid = (await waitForFrame(() => true)).shot;
+          const atSlide = moved(slid);
+          if (atSlide === null && attempt < ATTEMPTS) {
+            await touch("touchEnd", [ABOVE]);
+            continue;
+          }
+          assert.notEqual(atSlide, null, `the world did not move right, then up, by the slide: ${keep(slid, "slide")}`);
+          const turned = await waitForFrame((s) => {
+            const m = moved(s);
+            const right = m === null ? `not ${MOST_RIGHT} steps right or fewer, then up` : `${m.right} steps right`;
+            assert.ok(
+              m !== null && m.right <= atSlide.right + 1,
+              `the player walked on right after the slide: ${right}, where the last frame before the slide was ` +
+                `sent showed ${sent} and the first after the page had it ${atSlide.right}: ${keep(s, "slide-on")}`,
+            );
+            return m.up >= 2;
+          });
+          await touch("touchEnd", [ABOVE]);
+          assert.ok(turned.ok, `no turn upward: ${keep(turned.shot, "slide-up")}`);
+          return;
+        }
       });
 
       stepping("walks on with a finger left down when another lifts, whichever was put down first", {}, async () => {
@@ -451,7 +494,7 @@ function engineCases(engine) {
         const walking = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 12) >= 1);
         await touch("touchCancel", []);
         assert.ok(walking.ok, `no walk right: ${keep(walking.shot, "cancel")}`);
-        const shot = await frameAfterLift();
+        const shot = await frameAfter("touchcancel");
         await expectStill(screen.treeMap(shot), 800, "cancelled");
       });
 

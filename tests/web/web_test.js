@@ -11,9 +11,10 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const { after, before, describe, it } = require("node:test");
+const { after, before, beforeEach, describe, it } = require("node:test");
 
-const { ENGINES, fakeGamepad, keepShot, sleep, walkUpToTree } = require("./common");
+const common = require("./common");
+const { ENGINES, MOVE_DELAY, WATCH_PAGE, afterEvents, fakeGamepad, keepShot, sleep, walkUpToTree } = common;
 const drivers = require("./drivers");
 const { serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
@@ -109,6 +110,7 @@ function engineCases(engine) {
         START_TIMEOUT_MS,
       );
       assert.ok(ok, `no first frame; the page says "${await page.message()}"; ${shot ? keep(shot, "start") : "no canvas"}`);
+      await page.evaluate(WATCH_PAGE);
       return shot;
     }
 
@@ -150,19 +152,21 @@ function engineCases(engine) {
       assert.ok(screen.statusTextMatches(shot, reference), `the status line is not "${text}": ${keep(shot, "status")}`);
     }
 
-    before(async () => {
-      assert.ok(WEB_DIR && TOOLS_DIR, "VASK_WEB_DIR and VASK_WEB_TOOLS_DIR must name the built pages");
-      server = await serve({ "/": WEB_DIR, "/tools/": TOOLS_DIR });
-      gameUrl = urlOf(server);
-      toolsUrl = `${gameUrl}tools/`;
-      browser = await drivers.launch(engine);
-      page = await browser.newPage();
-    });
-
-    after(async () => {
-      if (browser) await browser.close();
-      if (server) server.close();
-    });
+    const run = new common.EngineRun(engine);
+    before(
+      () =>
+        run.hook("opening the first page", common.OPEN_TIMEOUT_MS, async () => {
+          assert.ok(WEB_DIR && TOOLS_DIR, "VASK_WEB_DIR and VASK_WEB_TOOLS_DIR must name the built pages");
+          server = await run.serve({ "/": WEB_DIR, "/tools/": TOOLS_DIR });
+          gameUrl = urlOf(server);
+          toolsUrl = `${gameUrl}tools/`;
+          await run.open();
+          ({ browser, page } = run);
+        }),
+      { timeout: common.NODE_HOOK_TIMEOUT_MS },
+    );
+    beforeEach(() => run.check());
+    after(() => run.close(), { timeout: common.NODE_HOOK_TIMEOUT_MS });
 
     describe(`${engine}: the game page`, { timeout: TEST_TIMEOUT_MS }, () => {
       it(`${engine}: loads and plays without page errors`, async (t) => {
@@ -260,17 +264,28 @@ function engineCases(engine) {
 
       it(`${engine}: steps one cell for a tap of each of D, A, W and S, and the status line follows`, async () => {
         // Several frames long, and well under the move delay of 0.15 s.
-        const TAP_MS = 70;
-        const ATTEMPTS = 3; // a loaded machine can let a tap fall between two frames
+        const TAP_MS = 50;
+        // The longest tap, from its key down to its key up as the page had them,
+        // that is judged: with a frame of up to 50 ms before the key down, which
+        // the move delay counts too, it stays under the delay.
+        const SHORT_TAP_MS = 100;
+        // A loaded machine can let a tap fall between two frames, or its driver
+        // send the key up late.
+        const ATTEMPTS = 5;
         for (const d of DIRECTIONS) {
           let steps = 0;
           let shot;
           let before;
+          const taps = [];
           for (let attempt = 0; attempt < ATTEMPTS && steps === 0; attempt++) {
             before = screen.treeMap(await startGameWithFreeRun(d.stepX, d.stepY, 1));
             await page.press(d.key);
             await sleep(TAP_MS);
             await page.release(d.key);
+            const [down] = await afterEvents(page, "keydown", 1);
+            const [up] = await afterEvents(page, "keyup", 1);
+            taps.push(Math.round(up - down));
+            if (up - down > SHORT_TAP_MS) continue;
             // Every frame for a while after the tap shows the same single step.
             const deadline = Date.now() + 400;
             do {
@@ -279,7 +294,8 @@ function engineCases(engine) {
               assert.ok(steps === 0 || steps === 1, `${d.key}: moved ${steps} cells: ${keep(shot, `tap-${d.key}`)}`);
             } while (Date.now() < deadline);
           }
-          assert.equal(steps, 1, `${d.key}: no step in ${ATTEMPTS} taps: ${keep(shot, `tap-${d.key}`)}`);
+          const last = shot ? keep(shot, `tap-${d.key}`) : "no frame";
+          assert.equal(steps, 1, `${d.key}: no step in taps of ${taps.join(", ")} ms (over ${SHORT_TAP_MS} ms not judged): ${last}`);
           assert.ok(screen.showsPlayerCentred(shot));
           await assertStatus(shot, statusText(...d.to));
         }
@@ -289,10 +305,17 @@ function engineCases(engine) {
         const before = screen.treeMap(await startGameWithFreeRun(1, 0, 13));
         const pressed = Date.now();
         await page.press("d");
-        await sleep(1500 - (Date.now() - pressed));
+        // Held for 1.5 s after the page had the key and drew frames with it,
+        // however slowly the driver sends and answers.
+        await afterEvents(page, "keydown", 1);
+        await sleep(1500);
         await page.release("d");
+        // From before the key down was sent until after the key up was: longer
+        // than the game saw the key down by those frames, which covers the frame
+        // before the key down that the first move delay counts.
         const held = (Date.now() - pressed) / 1000;
         // Let the last frame through before reading the screen.
+        await afterEvents(page, "keyup", 1);
         let last = null;
         const { shot } = await waitForFrame((s) => {
           const settled = last !== null && s.pixels.equals(last.pixels);
@@ -301,10 +324,10 @@ function engineCases(engine) {
         });
         const steps = screen.playerShift(before, screen.treeMap(shot), 1, 0, 13);
         assert.notEqual(steps, null, `the world did not move by whole cells: ${keep(shot, "held")}`);
-        // One step at once, then at most one per 9 frames at 60 frames a second; a
-        // loaded machine makes fewer frames, so the lower bound is loose.
-        const most = 1 + Math.floor((held * 60) / 9);
-        assert.ok(steps >= 5 && steps <= most, `${steps} steps in ${held} s`);
+        // One step at once, then at most one per move delay. A loaded machine
+        // makes fewer frames; 5 steps come at 4 frames a second.
+        const most = 1 + Math.floor(held / MOVE_DELAY);
+        assert.ok(steps >= 5 && steps <= most, `${steps} steps in a hold of ${held} s`);
         await assertStatus(shot, statusText(5 + steps, 5));
       });
 
