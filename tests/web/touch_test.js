@@ -122,11 +122,12 @@ function engineCases(engine) {
       }
     }
 
-    // A frame drawn after the page had the finger's `type` event (its lift or
-    // cancel), and after a frame that read it: a step of a frame that read the
-    // finger still down may come before it, none after it.
-    async function frameAfter(type) {
-      await afterEvents(page, type, 1);
+    // A frame drawn after the page had `count` of the fingers' `type` events
+    // since the game's load (a lift or a cancel), and after a frame that read
+    // the last: a step of a frame that read the finger still down may come
+    // before it, none after it.
+    async function frameAfter(type, count = 1) {
+      await afterEvents(page, type, count);
       const { shot } = await waitForFrame(() => true);
       return shot;
     }
@@ -473,14 +474,15 @@ function engineCases(engine) {
           for (const finger of downs) await touch("touchStart", [finger]);
           const walking = await waitForFrame((s) => shift(s) >= 1);
           await touch("touchEnd", [idle]);
-          // The first frame after the lift, then two steps more than it shows.
-          const lifted = await waitForFrame((s) => shift(s) !== null);
-          const walkedOn = lifted.ok && (await waitForFrame((s) => shift(s) >= shift(lifted.shot) + 2));
+          // A frame drawn after the page had the lift, then two steps more than it shows.
+          const lifted = await frameAfter("touchend", 1);
+          const liftedAt = shift(lifted);
+          const walkedOn = liftedAt !== null && (await waitForFrame((s) => shift(s) >= liftedAt + 2));
           await touch("touchEnd", [walker]);
           assert.ok(walking.ok, `two fingers down did not walk right: ${keep(walking.shot, `two-${order}`)}`);
-          assert.ok(lifted.ok, `the world did not move right by whole cells: ${keep(lifted.shot, `two-${order}`)}`);
+          assert.notEqual(liftedAt, null, `the world did not move right by whole cells: ${keep(lifted, `two-${order}`)}`);
           assert.ok(walkedOn.ok, `the finger left down stopped walking when the ${order} one lifted: ${keep(walkedOn.shot, `two-${order}`)}`);
-          await expectStill(screen.treeMap(await frameAfterLift()), 600, `two-${order}-lifted`);
+          await expectStill(screen.treeMap(await frameAfter("touchend", 2)), 600, `two-${order}-lifted`);
         }
       });
 
