@@ -9,7 +9,9 @@
 //   mouseDown(x, y), mouseUp(x, y) the left button down or up there, as separate events
 //   touch                   fingers on the page: down(points), move(points) and
 //                           up(points), each point { id, x, y } in viewport
-//                           pixels (a move lists every finger down), and
+//                           pixels (a move lists every finger down; where the
+//                           driver can, the fingers of one up lift in one
+//                           touchend), and
 //                           cancel(), which cancels them all; cancel is null
 //                           where the driver cannot send one, with the reason in
 //                           noCancel
@@ -269,7 +271,8 @@ class BasePage {
 }
 
 // Chromium's fingers: touch events sent over the DevTools protocol as they are
-// listed. A touchEnd lifts exactly the points it lists; a touchMove with fewer
+// listed. A touchEnd lifts exactly the points it lists, each in a touchend of
+// its own (so do a touchStart of several and a pinch); a touchMove with fewer
 // points than are down delays the lift of the others.
 class ChromiumTouch {
   constructor(page) {
@@ -299,31 +302,45 @@ class ChromiumTouch {
   }
 }
 
-// Firefox's fingers: puppeteer's touchscreen, which sends WebDriver BiDi's
-// input.performActions with pointerType "touch", one handle a finger. BiDi
-// refuses a "pointerCancel" action, so there is no cancel.
+// Firefox's fingers: WebDriver BiDi's input.performActions with pointerType
+// "touch", one input source a finger, each kind of event a call of its own so
+// that a finger stays down between them. The fingers of one up() lift in one
+// action tick, which Firefox sends as touchends that list them all (puppeteer's
+// touchscreen lifts one finger a call). BiDi refuses a "pointerCancel" action,
+// so there is no cancel.
 class FirefoxTouch {
   constructor(page) {
     this.page = page;
-    this.handles = new Map(); // by finger id
     this.cancel = null;
-    this.noCancel = "Firefox's WebDriver BiDi refuses a pointerCancel action, and puppeteer's touchscreen sends no touchcancel";
+    this.noCancel = "Firefox's WebDriver BiDi refuses a pointerCancel action";
   }
 
-  async down(points) {
-    for (const { id = 0, x, y } of points) this.handles.set(id, await this.page.page.touchscreen.touchStart(x, y));
+  // puppeteer 24 keeps the BiDi browsing context of a frame, whose performActions
+  // its own touchscreen calls, as the frame's browsingContext.
+  send(points, action) {
+    return this.page.page.mainFrame().browsingContext.performActions(
+      points.map((p) => ({
+        type: "pointer",
+        id: `finger${p.id || 0}`,
+        parameters: { pointerType: "touch" },
+        actions: action(p),
+      })),
+    );
   }
 
-  async move(points) {
-    for (const { id = 0, x, y } of points) await this.handles.get(id).move(x, y);
+  down(points) {
+    return this.send(points, ({ x, y }) => [
+      { type: "pointerMove", x: Math.round(x), y: Math.round(y) },
+      { type: "pointerDown", button: 0 },
+    ]);
   }
 
-  async up(points) {
-    for (const { id = 0 } of points) {
-      const handle = this.handles.get(id);
-      this.handles.delete(id);
-      if (handle) await handle.end();
-    }
+  move(points) {
+    return this.send(points, ({ x, y }) => [{ type: "pointerMove", x: Math.round(x), y: Math.round(y) }]);
+  }
+
+  up(points) {
+    return this.send(points, () => [{ type: "pointerUp", button: 0 }]);
   }
 }
 

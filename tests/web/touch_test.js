@@ -39,6 +39,10 @@ const CENTRE = { x: 640, y: 360 };
 const RIGHT = { x: 1000, y: 380 };
 const ABOVE = { x: 660, y: 100 };
 const IN_CELL = { x: 652, y: 348 };
+// Points farther right, and left of the player.
+const FAR_RIGHT = { x: 1150, y: 330 };
+const LEFT = { x: 250, y: 380 };
+const FAR_LEFT = { x: 120, y: 340 };
 
 // Where a driver cannot show the page as a phone does.
 const NO_PHONE = "only Chromium's DevTools protocol emulates a phone's screen, zoom and trusted taps here";
@@ -212,6 +216,49 @@ function engineCases(engine) {
       return `${engine}'s driver sends a finger as ${events.join(", ") || "no events"}, no touchstart and touchend`;
     }
 
+    // Keeps in the page a record of the touchstarts and touchends that the
+    // browser sends (not the page's own) and counts its display frames, so that
+    // a case can look at the frames after them.
+    async function recordTouches() {
+      await page.evaluate(`(() => {
+        window.vaskFrames = 0;
+        const count = () => { window.vaskFrames++; requestAnimationFrame(count); };
+        requestAnimationFrame(count);
+        window.vaskTouches = [];
+        for (const type of ["touchstart", "touchend"]) {
+          window.addEventListener(type, (e) => {
+            if (e.isTrusted) window.vaskTouches.push({ type, changed: e.changedTouches.length, down: e.touches.length, frame: window.vaskFrames });
+          }, true);
+        }
+      })()`);
+    }
+
+    // Waits until the page has had a `type` event that leaves `down` fingers on
+    // the screen and two frames after it, so that a whole frame has read what
+    // it left; resolves to the page's record of the `type` events.
+    async function touchesThenFrames(type, down) {
+      const had = await waitUntil(`(() => {
+        const last = window.vaskTouches[window.vaskTouches.length - 1];
+        return !!last && last.type === "${type}" && last.down === ${down} && window.vaskFrames >= last.frame + 2;
+      })()`);
+      assert.ok(had, `the page had no ${type} leaving ${down} fingers down, or no two frames after it`);
+      return page.evaluate(`window.vaskTouches.filter((e) => e.type === "${type}")`);
+    }
+
+    // Why the driver cannot lift two fingers in one touchend (as iOS does), or
+    // null when it can: two fingers on the player's cell, lifted by one call.
+    async function liftTogetherMissing() {
+      await startGame();
+      await recordTouches();
+      const both = [{ ...IN_CELL, id: 1 }, { ...CENTRE, id: 2 }];
+      await touch("touchStart", both);
+      await touchesThenFrames("touchstart", 2);
+      await touch("touchEnd", both);
+      const ends = await touchesThenFrames("touchend", 0);
+      if (ends.some((e) => e.changed === 2)) return null;
+      return `${engine}'s driver lifts two fingers of one call as ${ends.length} touchends of ${ends.map((e) => e.changed).join(", ")} finger(s)`;
+    }
+
     const run = new common.EngineRun(engine);
     before(
       () =>
@@ -370,6 +417,8 @@ function engineCases(engine) {
     describe(`${engine}: touch stepping`, { timeout: TEST_TIMEOUT_MS }, () => {
       // Why no case here can run, or null.
       let missing = null;
+      // Why no case of fingers lifted together can run, or null.
+      let notTogether = null;
       before(
         () =>
           run.hook("showing the page for fingers and sending a first touch", common.HOOK_TIMEOUT_MS, async () => {
@@ -378,6 +427,9 @@ function engineCases(engine) {
             missing = await touchEventsMissing();
             // Only WebKit's driver has been seen to send its touch actions as mouse events.
             assert.ok(engine === "webkit" || missing === null, missing);
+            // Chromium's DevTools protocol sends a touchend for each finger it lifts.
+            notTogether = missing || (await liftTogetherMissing());
+            assert.ok(engine !== "firefox" || notTogether === null, notTogether);
           }),
         { timeout: common.NODE_HOOK_TIMEOUT_MS },
       );
@@ -484,6 +536,55 @@ function engineCases(engine) {
           assert.ok(walkedOn.ok, `the finger left down stopped walking when the ${order} one lifted: ${keep(walkedOn.shot, `two-${order}`)}`);
           await expectStill(screen.treeMap(await frameAfter("touchend", 2)), 600, `two-${order}-lifted`);
         }
+      });
+
+      // A case that runs where the driver lifts several fingers in one touchend.
+      const together = (name, body) =>
+        stepping(name, {}, async (t) => {
+          if (notTogether) {
+            t.skip(notTogether);
+            return;
+          }
+          await body();
+        });
+
+      together("stops when two fingers, both walking, lift in one touchend", async () => {
+        const pair = [{ ...RIGHT, id: 1 }, { ...FAR_RIGHT, id: 2 }];
+        const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
+        await recordTouches();
+        await touch("touchStart", pair);
+        const walking = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 18) >= 1);
+        await touch("touchEnd", pair);
+        assert.ok(walking.ok, `two fingers down did not walk right: ${keep(walking.shot, "two-together")}`);
+        const ends = await touchesThenFrames("touchend", 0);
+        assert.ok(ends.some((e) => e.changed === 2), `the page had the lift as ${JSON.stringify(ends)}`);
+        const { shot } = await waitForFrame(() => true);
+        await expectStill(screen.treeMap(shot), 800, "two-together-lifted");
+      });
+
+      together("walks on with the finger left down when two of three lift in one touchend", async () => {
+        // The two that lift hold the opposite key, so that while either counted
+        // the player would step right and back within a frame, and stand.
+        const walker = { ...RIGHT, id: 1 };
+        const lifted = [{ ...LEFT, id: 2 }, { ...FAR_LEFT, id: 3 }];
+        const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
+        const shift = (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 18);
+        await recordTouches();
+        await touch("touchStart", [walker, ...lifted]);
+        // A frame must see them down: one that sees a finger listed and the
+        // button up, with none before, cannot tell this from a cancel.
+        await touchesThenFrames("touchstart", 3);
+        await touch("touchEnd", lifted);
+        const ends = await touchesThenFrames("touchend", 1);
+        assert.ok(ends.some((e) => e.changed === 2), `the page had the lift as ${JSON.stringify(ends)}`);
+        // A frame after the lift, then two steps more than it shows.
+        const after = await waitForFrame((s) => shift(s) !== null);
+        const walkedOn = after.ok && (await waitForFrame((s) => shift(s) >= shift(after.shot) + 2));
+        await touch("touchEnd", [walker]);
+        assert.ok(after.ok, `the world did not move right by whole cells: ${keep(after.shot, "three-together")}`);
+        assert.ok(walkedOn.ok, `the finger left down did not walk on alone: ${keep(walkedOn.shot, "three-together")}`);
+        await touchesThenFrames("touchend", 0);
+        await expectStill(screen.treeMap((await waitForFrame(() => true)).shot), 600, "three-together-lifted");
       });
 
       stepping("stops when the touch is cancelled", {}, async (t) => {
