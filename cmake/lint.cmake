@@ -1,6 +1,7 @@
 # Style and static analysis as tests: the format check covers every C++ file
 # that a target of the build lists; clang-tidy and cppcheck look at the game's
-# own code.
+# own code; the documents' check finds paths in README.md and docs/ that do not
+# exist.
 
 # Appends to `out` the .cpp and .h files of every target defined in `dir` and
 # the folders below it.
@@ -45,3 +46,6 @@ add_test(NAME clang-tidy COMMAND ${VASK_CLANG_TIDY} -p ${PROJECT_BINARY_DIR} --q
 add_test(NAME cppcheck COMMAND ${VASK_CPPCHECK} --quiet --error-exitcode=1 --inline-suppr --std=c++20 --language=c++
   --enable=warning,style,performance,portability --suppress=missingIncludeSystem -I ${PROJECT_SOURCE_DIR}
   ${vask_game_sources})
+
+find_program(VASK_PYTHON python3 REQUIRED)
+add_test(NAME doc-paths COMMAND ${VASK_PYTHON} ${PROJECT_SOURCE_DIR}/tests/doc_paths.py ${PROJECT_SOURCE_DIR})

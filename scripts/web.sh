@@ -1,17 +1,23 @@
-# The browser build, shared by scripts/web, scripts/web-test and scripts/bench:
-# emscripten, raylib for the web, the game's page and its zip. Sourced after
-# common.sh, not run.
+# The web build, shared by scripts/web, scripts/web-test, scripts/web-bench and
+# scripts/check-release: emscripten, raylib for the web, the game's page and its
+# zip. Sourced after common.sh, not run.
 
 WEB_PREFIX="$DEPS_DIR/web-prefix"
-WEB_BUILD_DIR="$ROOT/build/browser" # emcc's build; every page lands in its pages/
-WEB_DIR="$ROOT/build/web"           # the game's page as it is shipped
-WEB_ZIP=vask-game-web.zip
+# Everything of the web build is in build/web: emcc's build (the CMake preset
+# "web": the game's page at its top, the test pages in tests/web/, the
+# benchmark's in bench/), the page as it is shipped in page/ (only its own
+# files, which scripts/web --serve serves) and the zip of that page.
+WEB_BUILD_DIR="$ROOT/build/web"
+WEB_DIR="$WEB_BUILD_DIR/page"
+WEB_ZIP="$WEB_BUILD_DIR/vask-game-web.zip"
 WEB_NODE_DIR="$ROOT/build/web-node" # the browser tests' npm packages
 WEB_SERVER_NODE_DIR="$ROOT/build/web-server-node" # the npm packages of scripts/web --serve
-# The files of the shipped page, in the zip's member order, as
-# platform/web/files.txt lists them (which also names the files that the
-# service worker caches).
-mapfile -t WEB_FILES < <(sed -e '/^#/d' -e '/^$/d' "$ROOT/platform/web/files.txt")
+
+# The files of the shipped page, in the zip's member order, from
+# platform/web/files.txt of the checkout ROOT (this one by default).
+web_files() {
+    sed -e '/^#/d' -e '/^$/d' "${1:-$ROOT}/platform/web/files.txt"
+}
 # The licences of the code in the page (see packaging/licence-texts), the
 # game's own first: what scripts/check-release finds in the module. They go
 # into the zip's licenses/ folder.
@@ -78,9 +84,10 @@ write_web_zip() {
     local from=$1 to=$2 stage
     stage=$(mktemp -d)
     local epoch=${SOURCE_DATE_EPOCH:-946684800} file # 2000-01-01 00:00 UTC when unset
-    local members=("${WEB_FILES[@]}")
-    for file in "${WEB_FILES[@]}"; do
-        cp "$from/$file" "$stage/$file"
+    local members
+    mapfile -t members < <(web_files)
+    for file in "${members[@]}"; do
+        install -D -m 644 "$from/$file" "$stage/$file"
     done
     "$ROOT/packaging/licence-texts" folder "$stage/licenses" "${WEB_LICENCES[@]}" ||
         { rm -rf "$stage"; die "could not gather the licence texts"; }
@@ -96,24 +103,24 @@ write_web_zip() {
 }
 
 # Builds the game's page and the test pages with emcc, then puts the page's
-# files and their zip into $WEB_DIR (assembled aside, then moved into place).
+# files into $WEB_DIR (assembled aside, then moved into place) and their zip
+# into $WEB_ZIP.
 build_web() {
     ensure_web_packages
     ensure_web_raylib
-    build_project browser
+    build_project web
     # Editors want the desktop build's compile commands, which use the host compiler.
-    [ "$(readlink "$ROOT/compile_commands.json" 2>/dev/null)" != build/browser/compile_commands.json ] ||
+    [ "$(readlink "$ROOT/compile_commands.json" 2>/dev/null)" != build/web/compile_commands.json ] ||
         rm -f "$ROOT/compile_commands.json"
-    local pages="$WEB_BUILD_DIR/pages" next="$WEB_DIR.next"
+    local next="$WEB_DIR.next" file
     rm -rf "$next"
     mkdir -p "$next"
-    local file
-    for file in "${WEB_FILES[@]}"; do
-        [ -f "$pages/$file" ] || die "the web build wrote no $file, which platform/web/files.txt lists"
-        cp "$pages/$file" "$next/$file"
-    done
-    chmod 644 "$next"/*
-    write_web_zip "$next" "$next/$WEB_ZIP"
+    while read -r file; do
+        [ -f "$WEB_BUILD_DIR/$file" ] ||
+            die "the web build wrote no build/web/$file, which platform/web/files.txt lists"
+        install -D -m 644 "$WEB_BUILD_DIR/$file" "$next/$file"
+    done < <(web_files)
+    write_web_zip "$next" "$WEB_ZIP"
     rm -rf "$WEB_DIR"
     mv "$next" "$WEB_DIR"
 }

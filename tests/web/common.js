@@ -120,23 +120,52 @@ function keepShot(shot, name) {
 }
 
 // Has the page note the time (performance.now(), ms) of every input event it
-// receives and count the frames it draws, so that a case judges the game by
-// what the page had received when a screenshot was taken, not by how fast the
-// driver answered. The game draws once per animation frame, as these counters
-// do. Evaluated again after every load.
+// receives, and the start of each frame it draws, so that a case judges the
+// game by what the page had, not by how fast the driver answered. The game
+// draws once per animation frame, and its clock is the page's. Evaluated
+// again after every load, by watchPage.
 const WATCH_PAGE = `(() => {
   const seen = { frames: 0 };
   for (const type of ["keydown", "keyup", "touchstart", "touchmove", "touchend", "touchcancel"]) {
     seen[type] = [];
     window.addEventListener(type, () => seen[type].push(performance.now()), true);
   }
-  const frame = () => {
+  const starts = [];
+  const frame = (now) => {
     seen.frames++;
+    starts.push(now);
+    if (starts.length > 2000) starts.shift();
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
+  // The start of the frame before the last one that started by \`time\`.
+  window.vaskFrameBefore = (time) => {
+    const last = starts.findLastIndex((start) => start <= time);
+    return last >= 1 ? starts[last - 1] : null;
+  };
   window.vaskSeen = seen;
 })()`;
+
+// Starts WATCH_PAGE on the page, and waits until it has seen two frames.
+async function watchPage(page, timeoutMs = 5000) {
+  await page.evaluate(WATCH_PAGE);
+  const deadline = Date.now() + timeoutMs;
+  while ((await page.evaluate("window.vaskSeen.frames")) < 2) {
+    assert.ok(Date.now() < deadline, `the page drew no frames in ${timeoutMs} ms`);
+    await sleep(10);
+  }
+}
+
+// The most steps that a key or finger may make which the page of WATCH_PAGE
+// had down from `from` to `to` (ms, the page's clock): one at once, then one
+// per move delay. The game's first delay counts the frame that ended before
+// it read the key, and that frame started no earlier than the one before the
+// last frame to start by `from`.
+async function mostSteps(page, from, to) {
+  const start = await page.evaluate(`window.vaskFrameBefore(${from})`);
+  assert.notEqual(start, null, "the page drew no frames before the key or finger came");
+  return 1 + Math.floor((to - start) / (MOVE_DELAY * 1000));
+}
 
 // Waits until the page of WATCH_PAGE has received `count` events of `type`
 // and then drawn three frames: the first reads them, and a screenshot taken
@@ -257,7 +286,8 @@ const fakeGamepad = {
 module.exports = {
   ENGINES,
   MOVE_DELAY,
-  WATCH_PAGE,
+  watchPage,
+  mostSteps,
   afterEvents,
   EngineRun,
   OPEN_TIMEOUT_MS,

@@ -21,7 +21,20 @@ const WEB_DIR = process.env.VASK_WEB_DIR;
 const SERVER = path.join(__dirname, "../../platform/web/serve.js");
 const ANSWER_TIMEOUT_MS = 5000;
 const START_TIMEOUT_MS = 10000;
-const PAGE_FILES = ["index.html", "vask-game.js", "vask-game.wasm", "manifest.webmanifest", "service-worker.js", "icon-192.png"];
+// The page's files, as scripts/web ships them: one a line, # starts a comment line.
+const PAGE_FILES = fs
+  .readFileSync(path.join(__dirname, "../../platform/web/files.txt"), "utf8")
+  .split("\n")
+  .filter((line) => line && !line.startsWith("#"));
+// The content type that each kind of file of the page must be served with:
+// a browser takes an app's manifest and a service worker only with these.
+const TYPES = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",
+  ".webmanifest": "application/manifest+json",
+  ".png": "image/png",
+};
 // Files that are not the page's, each with a text of its own that no answer may hold.
 const tag = crypto.randomBytes(8).toString("hex");
 const HIDDEN = {
@@ -66,7 +79,10 @@ const get = (target) => `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection
 before(async () => {
   assert.ok(WEB_DIR, "VASK_WEB_DIR must name the built page");
   folder = fs.mkdtempSync(path.join(os.tmpdir(), "vask-serve-test-"));
-  for (const file of PAGE_FILES) fs.copyFileSync(path.join(WEB_DIR, file), path.join(folder, file));
+  for (const file of PAGE_FILES) {
+    fs.mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
+    fs.copyFileSync(path.join(WEB_DIR, file), path.join(folder, file));
+  }
   fs.mkdirSync(path.join(folder, "tools"));
   fs.writeFileSync(path.join(folder, "tools", "page.txt"), "a file in a folder\n");
   for (const [file, text] of Object.entries(HIDDEN)) {
@@ -185,20 +201,15 @@ describe("scripts/web --serve", () => {
     assert.equal(status, 200);
   });
 
-  it("still serves the game's page and its files after all of those", async () => {
-    for (const [target, type] of [
-      ["/", "text/html"],
-      ["/index.html", "text/html"],
-      ["/vask-game.js", "text/javascript"],
-      ["/vask-game.wasm", "application/wasm"],
-      // The types that a browser asks of an app's manifest and of a service worker.
-      ["/manifest.webmanifest", "application/manifest\\+json"],
-      ["/service-worker.js", "text/javascript"],
-      ["/icon-192.png", "image/png"],
-    ]) {
+  it("still serves the game's page and each of its files, whole, after all of those", async () => {
+    for (const [target, file] of [["/", "index.html"], ...PAGE_FILES.map((name) => [`/${name}`, name])]) {
+      const type = TYPES[path.extname(file)];
+      assert.ok(type, `platform/web/files.txt lists ${file}, whose content type this test does not know: add it to TYPES`);
       const { status, text } = await request(get(target));
       assert.equal(status, 200, `${target}: ${text.slice(0, 200)}`);
-      assert.match(text, new RegExp(`\r\nContent-Type: [^\r]*${type}`, "i"), target);
+      assert.match(text, new RegExp(`\r\nContent-Type: [^\r]*${type.replace(/[+.]/g, "\\$&")}`, "i"), target);
+      const body = Buffer.from(text.slice(text.indexOf("\r\n\r\n") + 4), "latin1");
+      assert.ok(body.equals(fs.readFileSync(path.join(WEB_DIR, file))), `${target} is not the file ${file} as built`);
     }
     const page = await request(get("/"));
     assert.match(page.text, /<title>Vask game<\/title>/);

@@ -16,7 +16,7 @@ const assert = require("node:assert/strict");
 const { after, afterEach, before, beforeEach, describe, it } = require("node:test");
 
 const common = require("./common");
-const { ENGINES, MOVE_DELAY, WATCH_PAGE, afterEvents, keepShot, sleep, walkUpToTree } = common;
+const { ENGINES, MOVE_DELAY, afterEvents, keepShot, mostSteps, sleep, walkUpToTree, watchPage } = common;
 const { urlOf } = require("./fixture_server");
 const screen = require("./screen");
 
@@ -145,7 +145,7 @@ function engineCases(engine) {
         START_TIMEOUT_MS,
       );
       assert.ok(ok, `no first frame: ${shot ? keep(shot, "start") : "no canvas"}`);
-      await page.evaluate(WATCH_PAGE);
+      await watchPage(page);
       return shot;
     }
 
@@ -500,24 +500,19 @@ function engineCases(engine) {
       stepping("walks right at the held-key pace while a finger is held right of the player, and stops when it lifts", {}, async () => {
         // The way is free well beyond where the walk ends, so that a walk that goes on shows.
         const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
-        const pressed = Date.now();
         await touch("touchStart", [RIGHT]);
         // Held for 1.5 s after the page had the finger and drew frames with it,
         // however slowly the driver sends and answers.
-        await afterEvents(page, "touchstart", 1);
+        const [down] = await afterEvents(page, "touchstart", 1);
         await sleep(1500);
         await touch("touchEnd", [RIGHT]);
-        // From before the finger was sent until after its lift was: longer than
-        // the game saw it down by those frames, which covers the frame before
-        // the finger that the first move delay counts.
-        const held = (Date.now() - pressed) / 1000;
         const shot = await frameAfter("touchend");
+        const [up] = await afterEvents(page, "touchend", 1);
         const steps = screen.playerShift(start, screen.treeMap(shot), 1, 0, 18);
         assert.notEqual(steps, null, `the world did not move right by whole cells: ${keep(shot, "hold")}`);
-        // As the held key: one step at once, then at most one per move delay. A
-        // loaded machine makes fewer frames; 5 steps come at 4 frames a second.
-        const most = 1 + Math.floor(held / MOVE_DELAY);
-        assert.ok(steps >= 5 && steps <= most, `${steps} steps in a hold of ${held} s`);
+        // As the held key. A loaded machine makes fewer frames; 5 steps come at 4 frames a second.
+        const most = await mostSteps(page, down, up);
+        assert.ok(steps >= 5 && steps <= most, `${steps} steps in a hold of ${Math.round(up - down)} ms, as the page had it`);
         await expectStill(screen.treeMap(shot), 800, "lifted");
       });
 
@@ -525,7 +520,7 @@ function engineCases(engine) {
         // Free cells right of the player, and two above each where the turn may
         // come: the slide reaches the game some steps after the test sent it.
         const MOST_RIGHT = 8;
-        const MOST_UP = 6;
+        const MOST_UP = 8;
         // Where a loaded machine's driver brings the slide only beyond those cells.
         const ATTEMPTS = 3;
         const free = row(1, MOST_RIGHT).concat(row(2, MOST_RIGHT).flatMap(([dx]) => [[dx, -1], [dx, -2]]));
@@ -533,36 +528,46 @@ function engineCases(engine) {
           const start = screen.treeMap(await startGameWithFreeCells(free));
           const moved = (shot) => rightThenUp(start, screen.treeMap(shot), MOST_RIGHT, MOST_UP);
           await touch("touchStart", [RIGHT]);
-          const walked = await waitForFrame((s) => {
-            const m = moved(s);
-            return m !== null && m.up === 0 && m.right >= 2;
-          });
+          // Two steps or more at the held-key pace, however late the driver sends.
+          const [down] = await afterEvents(page, "touchstart", 1);
+          await sleep(2 * MOVE_DELAY * 1000);
           await touch("touchMove", [ABOVE]);
-          assert.ok(walked.ok, `no walk right: ${keep(walked.shot, "slide-right")}`);
-          const sent = moved(walked.shot).right;
-          // The first frame drawn after the page had the slide: the right steps
-          // all come before it, but for one of a frame drawn before the slide
-          // that the screenshot may not show yet. After it, only upward steps.
-          await afterEvents(page, "touchmove", 1);
-          const slid = (await waitForFrame(() => true)).shot;
-          const atSlide = moved(slid);
+          // The right steps: no more than the pace allows while the page had the
+          // finger right, and all in the first frame drawn after the page had the
+          // slide, but for one of a frame drawn before the slide that the
+          // screenshot may not show yet. After that frame, only upward steps.
+          const [slide] = await afterEvents(page, "touchmove", 1);
+          let { shot } = await waitForFrame(() => true);
+          const paced = await mostSteps(page, down, slide);
+          const held = `the finger was right for ${Math.round(slide - down)} ms as the page had it, time for ${paced} steps`;
+          const atSlide = moved(shot);
+          const onward = screen.playerShift(start, screen.treeMap(shot), 1, 0, 20);
+          assert.ok(
+            atSlide !== null || onward === null || onward <= paced,
+            `the player walked on right after the slide: ${onward} steps right, where ${held}: ${keep(shot, "slide")}`,
+          );
           if (atSlide === null && attempt < ATTEMPTS) {
             await touch("touchEnd", [ABOVE]);
             continue;
           }
-          assert.notEqual(atSlide, null, `the world did not move right, then up, by the slide: ${keep(slid, "slide")}`);
-          const turned = await waitForFrame((s) => {
-            const m = moved(s);
+          assert.notEqual(atSlide, null, `the world did not move right, then up, by the slide: ${keep(shot, "slide")}`);
+          let m = atSlide;
+          const deadline = Date.now() + FRAME_TIMEOUT_MS;
+          for (;;) {
             const right = m === null ? `not ${MOST_RIGHT} steps right or fewer, then up` : `${m.right} steps right`;
             assert.ok(
-              m !== null && m.right <= atSlide.right + 1,
-              `the player walked on right after the slide: ${right}, where the last frame before the slide was ` +
-                `sent showed ${sent} and the first after the page had it ${atSlide.right}: ${keep(s, "slide-on")}`,
+              m !== null && m.right <= paced && m.right <= atSlide.right + 1,
+              `the player walked on right after the slide: ${right}, where ${held}, and the first frame after ` +
+                `the page had the slide showed ${atSlide.right}: ${keep(shot, "slide-on")}`,
             );
-            return m.up >= 2;
-          });
+            if (m.up >= 2 || Date.now() >= deadline) break;
+            await sleep(20);
+            ({ shot } = await waitForFrame(() => true));
+            m = moved(shot);
+          }
           await touch("touchEnd", [ABOVE]);
-          assert.ok(turned.ok, `no turn upward: ${keep(turned.shot, "slide-up")}`);
+          assert.ok(m.up >= 2, `no turn upward: ${keep(shot, "slide-up")}`);
+          assert.ok(m.right >= 2, `${m.right} steps right before the turn, where ${held}: ${keep(shot, "slide-up")}`);
           return;
         }
       });

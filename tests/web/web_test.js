@@ -14,7 +14,7 @@ const assert = require("node:assert/strict");
 const { after, before, beforeEach, describe, it } = require("node:test");
 
 const common = require("./common");
-const { ENGINES, MOVE_DELAY, WATCH_PAGE, afterEvents, fakeGamepad, keepShot, sleep, walkUpToTree } = common;
+const { ENGINES, afterEvents, fakeGamepad, keepShot, mostSteps, sleep, walkUpToTree, watchPage } = common;
 const drivers = require("./drivers");
 const { serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
@@ -110,7 +110,7 @@ function engineCases(engine) {
         START_TIMEOUT_MS,
       );
       assert.ok(ok, `no first frame; the page says "${await page.message()}"; ${shot ? keep(shot, "start") : "no canvas"}`);
-      await page.evaluate(WATCH_PAGE);
+      await watchPage(page);
       return shot;
     }
 
@@ -265,12 +265,8 @@ function engineCases(engine) {
       it(`${engine}: steps one cell for a tap of each of D, A, W and S, and the status line follows`, async () => {
         // Several frames long, and well under the move delay of 0.15 s.
         const TAP_MS = 50;
-        // The longest tap, from its key down to its key up as the page had them,
-        // that is judged: with a frame of up to 50 ms before the key down, which
-        // the move delay counts too, it stays under the delay.
-        const SHORT_TAP_MS = 100;
         // A loaded machine can let a tap fall between two frames, or its driver
-        // send the key up late.
+        // send the key up so late that the tap may step twice.
         const ATTEMPTS = 5;
         for (const d of DIRECTIONS) {
           let steps = 0;
@@ -285,7 +281,7 @@ function engineCases(engine) {
             const [down] = await afterEvents(page, "keydown", 1);
             const [up] = await afterEvents(page, "keyup", 1);
             taps.push(Math.round(up - down));
-            if (up - down > SHORT_TAP_MS) continue;
+            if ((await mostSteps(page, down, up)) > 1) continue;
             // Every frame for a while after the tap shows the same single step.
             const deadline = Date.now() + 400;
             do {
@@ -295,7 +291,7 @@ function engineCases(engine) {
             } while (Date.now() < deadline);
           }
           const last = shot ? keep(shot, `tap-${d.key}`) : "no frame";
-          assert.equal(steps, 1, `${d.key}: no step in taps of ${taps.join(", ")} ms (over ${SHORT_TAP_MS} ms not judged): ${last}`);
+          assert.equal(steps, 1, `${d.key}: no step in taps of ${taps.join(", ")} ms (as the page had them; taps that may step twice not judged): ${last}`);
           assert.ok(screen.showsPlayerCentred(shot));
           await assertStatus(shot, statusText(...d.to));
         }
@@ -303,19 +299,14 @@ function engineCases(engine) {
 
       it(`${engine}: steps about six times a second while a key is held`, async () => {
         const before = screen.treeMap(await startGameWithFreeRun(1, 0, 13));
-        const pressed = Date.now();
         await page.press("d");
         // Held for 1.5 s after the page had the key and drew frames with it,
         // however slowly the driver sends and answers.
-        await afterEvents(page, "keydown", 1);
+        const [down] = await afterEvents(page, "keydown", 1);
         await sleep(1500);
         await page.release("d");
-        // From before the key down was sent until after the key up was: longer
-        // than the game saw the key down by those frames, which covers the frame
-        // before the key down that the first move delay counts.
-        const held = (Date.now() - pressed) / 1000;
         // Let the last frame through before reading the screen.
-        await afterEvents(page, "keyup", 1);
+        const [up] = await afterEvents(page, "keyup", 1);
         let last = null;
         const { shot } = await waitForFrame((s) => {
           const settled = last !== null && s.pixels.equals(last.pixels);
@@ -324,10 +315,9 @@ function engineCases(engine) {
         });
         const steps = screen.playerShift(before, screen.treeMap(shot), 1, 0, 13);
         assert.notEqual(steps, null, `the world did not move by whole cells: ${keep(shot, "held")}`);
-        // One step at once, then at most one per move delay. A loaded machine
-        // makes fewer frames; 5 steps come at 4 frames a second.
-        const most = 1 + Math.floor(held / MOVE_DELAY);
-        assert.ok(steps >= 5 && steps <= most, `${steps} steps in a hold of ${held} s`);
+        // A loaded machine makes fewer frames; 5 steps come at 4 frames a second.
+        const most = await mostSteps(page, down, up);
+        assert.ok(steps >= 5 && steps <= most, `${steps} steps in a hold of ${Math.round(up - down)} ms, as the page had it`);
         await assertStatus(shot, statusText(5 + steps, 5));
       });
 

@@ -91,8 +91,12 @@ TEST_F(PlayTest, HoldingAKeyStepsAboutSixTimesASecond)
 
     const auto pressed = Clock::now();
     game->press("d");
-    std::this_thread::sleep_until(pressed + milliseconds(1500)); // the length of the hold itself
+    // The length of the hold itself, from when the X server has the key down,
+    // however long the press took to send.
+    std::this_thread::sleep_for(milliseconds(1500));
     game->release("d");
+    // From before the press until the X server has the release: as long as the
+    // game saw the key down, give or take a frame.
     const double held = std::chrono::duration<double>(Clock::now() - pressed).count();
 
     // Let the last frame through before reading the screen.
