@@ -17,11 +17,12 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { PNG } = require("pngjs");
-const { after, before, describe, it } = require("node:test");
+const { after, before, beforeEach, describe, it } = require("node:test");
 
-const { ENGINES, keepShot, sleep } = require("./common");
+const common = require("./common");
+const { ENGINES, keepShot, sleep } = common;
 const drivers = require("./drivers");
-const { serve, urlOf } = require("./fixture_server");
+const { urlOf } = require("./fixture_server");
 const screen = require("./screen");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
@@ -44,10 +45,11 @@ function copyOfPage() {
   return folder;
 }
 
-// A server of `folder` at SUB_PATH that can be stopped as a network cut off
-// stops answering: no new connection, and the open ones closed.
-async function serveAtSubPath(folder, options) {
-  const server = await serve({ [SUB_PATH]: folder }, options);
+// A server of `folder` at SUB_PATH, closed with the engine's run (common.js's
+// EngineRun), that can be stopped as a network cut off stops answering: no new
+// connection, and the open ones closed.
+async function serveAtSubPath(run, folder, options) {
+  const server = await run.serve({ [SUB_PATH]: folder }, options);
   return { server, url: `${urlOf(server)}${SUB_PATH.slice(1)}` };
 }
 function cutOff(server) {
@@ -61,7 +63,6 @@ function engineCases(engine) {
     let page;
     let workers = null; // why the engine's driver cannot run the worker cases, or null
     const keep = (shot, name) => keepShot(shot, `app-${engine}-${name}`);
-    const stopped = [];
 
     // Polls `expression` until it is true; fails with `what` when the time is up.
     async function waitUntil(target, expression, what, timeoutMs = WORKER_TIMEOUT_MS) {
@@ -99,32 +100,30 @@ function engineCases(engine) {
       return (await target.evaluate(CACHE_NAMES))[0];
     }
 
-    before(async () => {
-      assert.ok(WEB_DIR, "VASK_WEB_DIR must name the built page");
-      browser = await drivers.launch(engine);
-      page = await browser.newPage();
-      const probe = await serveAtSubPath(WEB_DIR);
-      try {
-        await page.goto(probe.url);
-        const has = await page.evaluate("'serviceWorker' in navigator && !!navigator.serviceWorker && typeof caches === 'object'");
-        if (!has) workers = `${engine} offers no service workers to the page under its driver`;
-      } finally {
-        probe.server.close();
-      }
-    });
-
-    after(async () => {
-      if (browser) await browser.close();
-      for (const server of stopped) server.close();
-    });
+    const run = new common.EngineRun(engine);
+    before(
+      () =>
+        run.hook("opening the first page and asking it for service workers", common.OPEN_TIMEOUT_MS, async () => {
+          assert.ok(WEB_DIR, "VASK_WEB_DIR must name the built page");
+          await run.open();
+          ({ browser, page } = run);
+          const probe = await serveAtSubPath(run, WEB_DIR);
+          await page.goto(probe.url);
+          const has = await page.evaluate("'serviceWorker' in navigator && !!navigator.serviceWorker && typeof caches === 'object'");
+          if (!has) workers = `${engine} offers no service workers to the page under its driver`;
+          cutOff(probe.server);
+        }),
+      { timeout: common.NODE_HOOK_TIMEOUT_MS },
+    );
+    beforeEach(() => run.check());
+    after(() => run.close(), { timeout: common.NODE_HOOK_TIMEOUT_MS });
 
     it(`${engine}: is installable from a sub-path: no installability errors, a manifest without errors or warnings, and its icons`, async (t) => {
       if (engine !== "chromium") {
         t.skip("only Chromium's DevTools protocol reports installability and the parsed manifest");
         return;
       }
-      const { server, url } = await serveAtSubPath(WEB_DIR);
-      stopped.push(server);
+      const { server, url } = await serveAtSubPath(run, WEB_DIR);
       await startGame(page, url);
       const cdp = await page.cdp();
       const manifest = await cdp.send("Page.getAppManifest");
@@ -186,11 +185,9 @@ function engineCases(engine) {
         return;
       }
       // Beside the page: a file in its folder that is not one of its files, and another origin.
-      const other = await serve({ "/": WEB_DIR });
-      stopped.push(other);
+      const other = await run.serve({ "/": WEB_DIR });
       const foreignUrl = JSON.stringify(`${urlOf(other)}index.html`);
-      const { server, url } = await serveAtSubPath(WEB_DIR, { replaced: { [`${SUB_PATH}extra.txt`]: "not the page's" } });
-      stopped.push(server);
+      const { server, url } = await serveAtSubPath(run, WEB_DIR, { replaced: { [`${SUB_PATH}extra.txt`]: "not the page's" } });
       const fresh = await browser.newPage().catch(() => null);
       const target = fresh || page;
       try {
@@ -231,8 +228,7 @@ function engineCases(engine) {
         return;
       }
       const folder = copyOfPage();
-      const { server, url } = await serveAtSubPath(folder);
-      stopped.push(server);
+      const { server, url } = await serveAtSubPath(run, folder);
       const fresh = await browser.newPage().catch(() => null);
       const target = fresh || page;
       try {
@@ -293,9 +289,8 @@ function engineCases(engine) {
           return;
         }
         // A fresh origin, which no worker of an earlier case controls.
-        const { server, url } = await serveAtSubPath(WEB_DIR);
-        stopped.push(server);
-        const bare = await browser.newPage();
+        const { server, url } = await serveAtSubPath(run, WEB_DIR);
+          const bare = await browser.newPage();
         try {
           await bare.beforeLoad(refusing.script);
           await startGame(bare, url);

@@ -480,8 +480,9 @@ class PuppeteerPage extends BasePage {
     return decodePng(Buffer.from(bytes));
   }
 
+  // Closes the tab; one that does not close in time is left to the browser's close.
   close() {
-    return this.page.close().catch(() => {});
+    return within(CLOSE_TIMEOUT_MS, `${this.engine}: closing a tab`, this.page.close()).catch(() => {});
   }
 }
 
