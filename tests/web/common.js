@@ -188,6 +188,18 @@ async function afterEvents(page, type, count, timeoutMs = 5000) {
   }
 }
 
+// expectStill(map, ms, name) for a test file's own `waitForFrame` and `keep`:
+// watches for `ms` that the world stays where `map` shows it.
+function stillWatcher(waitForFrame, keep) {
+  return async (map, ms, name) => {
+    const deadline = Date.now() + ms;
+    do {
+      const { shot } = await waitForFrame(() => true);
+      assert.equal(screen.playerShift(map, screen.treeMap(shot), 1, 0, 0), 0, `the player moved: ${keep(shot, name)}`);
+    } while (Date.now() < deadline);
+  };
+}
+
 // Holds the way right (`hold`) until the player stands beside the tree `treeAt`
 // cells right of where the map `start` shows it, checks every frame for
 // `stayMs` that it stays there, and lets go (`letGo`). `waitForFrame` and
@@ -297,5 +309,6 @@ module.exports = {
   sleep,
   keepShot,
   walkUpToTree,
+  stillWatcher,
   fakeGamepad,
 };

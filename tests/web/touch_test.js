@@ -186,14 +186,7 @@ function engineCases(engine) {
       await page.touch.up(touchPoints).catch(() => {});
     }
 
-    // Watches for `ms` that the world stays where `map` shows it.
-    async function expectStill(map, ms, name) {
-      const deadline = Date.now() + ms;
-      do {
-        const { shot } = await waitForFrame(() => true);
-        assert.equal(screen.playerShift(map, screen.treeMap(shot), 1, 0, 0), 0, `the player moved: ${keep(shot, name)}`);
-      } while (Date.now() < deadline);
-    }
+    const expectStill = common.stillWatcher(waitForFrame, keep);
 
     // Why the driver's fingers cannot step the player, or null when they can:
     // a finger held on the player's cell must reach the page as touch events,
