@@ -461,7 +461,9 @@ function engineCases(engine) {
         // Free cells right of the player, and two above each where the turn may
         // come: the slide reaches the game some steps after the test sent it.
         const MOST_RIGHT = 8;
-        const MOST_UP = 8;
+        // Up to where the view still holds enough of the first frame's trees: a
+        // loaded machine's screenshots may come a second or more apart.
+        const MOST_UP = 16;
         // Where a loaded machine's driver brings the slide only beyond those cells.
         const ATTEMPTS = 3;
         const free = row(1, MOST_RIGHT).concat(row(2, MOST_RIGHT).flatMap(([dx]) => [[dx, -1], [dx, -2]]));
