@@ -98,21 +98,26 @@ HeldKeys keyboard_held_keys(bool (*key_down)(int key))
     return keys;
 }
 
+// The key of the direction (dx, dy), y downwards, along its larger axis; a tie
+// goes to the horizontal. A finger and the stick point the same way.
+static HeldKeys larger_axis_keys(float dx, float dy)
+{
+    HeldKeys keys = {};
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        keys.d = dx > 0.0f;
+        keys.a = dx < 0.0f;
+    } else {
+        keys.w = dy < 0.0f;
+        keys.s = dy > 0.0f;
+    }
+    return keys;
+}
+
 // The key of the stick's larger axis, once that axis is past the dead zone.
 static HeldKeys stick_held_keys(float x, float y)
 {
-    const float across = std::fabs(x);
-    const float along = std::fabs(y);
-    if (across <= STICK_DEAD_ZONE && along <= STICK_DEAD_ZONE) return {};
-    HeldKeys keys = {};
-    if (across >= along) {
-        keys.d = x > 0.0f;
-        keys.a = x < 0.0f;
-    } else {
-        keys.w = y < 0.0f;
-        keys.s = y > 0.0f;
-    }
-    return keys;
+    if (std::fabs(x) <= STICK_DEAD_ZONE && std::fabs(y) <= STICK_DEAD_ZONE) return {};
+    return larger_axis_keys(x, y);
 }
 
 HeldKeys gamepad_held_keys(std::span<const GamepadRead> pads)
@@ -135,15 +140,7 @@ HeldKeys touch_held_keys(Vector2 touch, int window_width, int window_height, con
     const float dy = touch.y - view.offset.y;
     const float half_cell = TILE_SIZE / 2.0f * view.zoom; // window pixels
     if (dx >= -half_cell && dx < half_cell && dy >= -half_cell && dy < half_cell) return {};
-    HeldKeys keys = {};
-    if (std::fabs(dx) >= std::fabs(dy)) {
-        keys.d = dx > 0.0f;
-        keys.a = dx < 0.0f;
-    } else {
-        keys.w = dy < 0.0f;
-        keys.s = dy > 0.0f;
-    }
-    return keys;
+    return larger_axis_keys(dx, dy);
 }
 
 HeldKeys held_together(HeldKeys a, HeldKeys b)

@@ -244,7 +244,13 @@ build_project() {
     if [ ! -f "$dir/CMakeCache.txt" ] || [ "$ROOT/CMakePresets.json" -nt "$dir/CMakeCache.txt" ]; then
         mkdir -p "$ROOT/build"
         (cd "$ROOT" && cmake --preset "$name" -DCMAKE_RULE_MESSAGES=OFF "$@") >"$ROOT/build/$name.configure.log" 2>&1 ||
-            { cat "$ROOT/build/$name.configure.log" >&2; die "configuring the build failed"; }
+            {
+                cat "$ROOT/build/$name.configure.log" >&2
+                # A failed configure leaves a cache behind; without it the next
+                # run configures again instead of building a half-made folder.
+                rm -f "$dir/CMakeCache.txt"
+                die "configuring the build failed"
+            }
     fi
     # Only what was rebuilt, warnings and errors are shown.
     cmake --build "$dir" -j "$(jobs_count)" -- --no-print-directory -s 2>&1 | sed '/Built target/d' ||

@@ -9,21 +9,12 @@
 
 #include "game/player.h"
 #include "game/world.h"
+#include "tests/unit/held_keys_name.h"
 
 namespace game {
 namespace {
 
 constexpr float FRAME = 1.0f / 60.0f; // seconds
-
-std::string named(HeldKeys keys)
-{
-    std::string name;
-    if (keys.d) name += "D";
-    if (keys.a) name += "A";
-    if (keys.w) name += "W";
-    if (keys.s) name += "S";
-    return name.empty() ? "none" : name;
-}
 
 // The keys down in the keyboard that `key_down_now` answers for.
 std::vector<int> keys_down;

@@ -10,6 +10,7 @@
 #include "game/player.h"
 #include "game/tiles.h"
 #include "game/world.h"
+#include "tests/unit/held_keys_name.h"
 
 namespace game {
 namespace {
@@ -18,16 +19,6 @@ constexpr float FRAME = 1.0f / 60.0f; // seconds
 
 // The game's camera in its 1280 x 720 window: the player's centre at window pixel (640, 360).
 constexpr Camera2D VIEW = {{640.0f, 360.0f}, {88.0f, 88.0f}, 0.0f, CAMERA_ZOOM};
-
-std::string named(HeldKeys keys)
-{
-    std::string name;
-    if (keys.d) name += "D";
-    if (keys.a) name += "A";
-    if (keys.w) name += "W";
-    if (keys.s) name += "S";
-    return name.empty() ? "none" : name;
-}
 
 struct TouchCase {
     float x, y;        // window pixels

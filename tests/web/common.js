@@ -106,7 +106,6 @@ function closeServer(server) {
 
 // Keeps a screenshot as FAILURE_DIR/`name`.png, for looking at a failure; returns the file.
 function keepShot(shot, name) {
-  fs.mkdirSync(FAILURE_DIR, { recursive: true });
   const png = new PNG({ width: shot.width, height: shot.height });
   for (let i = 0, j = 0; j < shot.pixels.length; i += 4, j += 3) {
     png.data[i] = shot.pixels[j];
@@ -115,7 +114,14 @@ function keepShot(shot, name) {
     png.data[i + 3] = 255;
   }
   const file = path.join(FAILURE_DIR, `${name}.png`);
-  fs.writeFileSync(file, PNG.sync.write(png));
+  // Messages are made before their checks: a screenshot that cannot be
+  // written is said so, and never fails a check of its own.
+  try {
+    fs.mkdirSync(FAILURE_DIR, { recursive: true });
+    fs.writeFileSync(file, PNG.sync.write(png));
+  } catch (error) {
+    return `(no screenshot kept: ${error.message})`;
+  }
   return file;
 }
 
@@ -188,6 +194,18 @@ async function afterEvents(page, type, count, timeoutMs = 5000) {
   }
 }
 
+// expectStill(map, ms, name) for a test file's own `waitForFrame` and `keep`:
+// watches for `ms` that the world stays where `map` shows it.
+function stillWatcher(waitForFrame, keep) {
+  return async (map, ms, name) => {
+    const deadline = Date.now() + ms;
+    do {
+      const { shot } = await waitForFrame(() => true);
+      assert.equal(screen.playerShift(map, screen.treeMap(shot), 1, 0, 0), 0, `the player moved: ${keep(shot, name)}`);
+    } while (Date.now() < deadline);
+  };
+}
+
 // Holds the way right (`hold`) until the player stands beside the tree `treeAt`
 // cells right of where the map `start` shows it, checks every frame for
 // `stayMs` that it stays there, and lets go (`letGo`). `waitForFrame` and
@@ -196,13 +214,16 @@ async function walkUpToTree({ start, treeAt, hold, letGo, stayMs, waitForFrame, 
   await hold();
   const arrived = await waitForFrame(
     (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, treeAt) === treeAt - 1,
-    1000 + 300 * treeAt,
+    // Twice the held-key pace and more, for a loaded machine's slow frames.
+    2000 + 500 * treeAt,
   );
   let shot = arrived.shot;
   const deadline = Date.now() + stayMs;
   while (arrived.ok && Date.now() < deadline) {
     ({ shot } = await waitForFrame(() => true));
-    assert.equal(screen.playerShift(start, screen.treeMap(shot), 1, 0, treeAt), treeAt - 1, keep(shot, "tree"));
+    const at = screen.playerShift(start, screen.treeMap(shot), 1, 0, treeAt);
+    // The screenshot is kept only for a failure: a message is made before the check.
+    if (at !== treeAt - 1) assert.fail(`the player left the cell beside the tree (${at} steps): ${keep(shot, "tree")}`);
   }
   await letGo();
   assert.ok(arrived.ok, `the player did not reach the tree ${treeAt} cells away: ${keep(shot, "tree")}`);
@@ -297,5 +318,6 @@ module.exports = {
   sleep,
   keepShot,
   walkUpToTree,
+  stillWatcher,
   fakeGamepad,
 };

@@ -303,23 +303,13 @@ class ChromiumTouch {
   }
 }
 
-// Firefox's fingers: WebDriver BiDi's input.performActions with pointerType
-// "touch", one input source a finger, each kind of event a call of its own so
-// that a finger stays down between them. The fingers of one up() lift in one
-// action tick, which Firefox sends as touchends that list them all (puppeteer's
-// touchscreen lifts one finger a call). BiDi refuses a "pointerCancel" action,
-// so there is no cancel.
-class FirefoxTouch {
-  constructor(page) {
-    this.page = page;
-    this.cancel = null;
-    this.noCancel = "Firefox's WebDriver BiDi refuses a pointerCancel action";
-  }
-
-  // puppeteer 24 keeps the BiDi browsing context of a frame, whose performActions
-  // its own touchscreen calls, as the frame's browsingContext.
+// Fingers as WebDriver pointer actions (BiDi's and classic WebDriver's are
+// alike) of pointerType "touch", one input source a finger, each kind of event
+// a call of its own so that a finger stays down between them. A driver's
+// perform(sources) sends them.
+class ActionFingers {
   send(points, action) {
-    return this.page.page.mainFrame().browsingContext.performActions(
+    return this.perform(
       points.map((p) => ({
         type: "pointer",
         id: `finger${p.id || 0}`,
@@ -331,17 +321,36 @@ class FirefoxTouch {
 
   down(points) {
     return this.send(points, ({ x, y }) => [
-      { type: "pointerMove", x: Math.round(x), y: Math.round(y) },
+      { type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport" },
       { type: "pointerDown", button: 0 },
     ]);
   }
 
   move(points) {
-    return this.send(points, ({ x, y }) => [{ type: "pointerMove", x: Math.round(x), y: Math.round(y) }]);
+    return this.send(points, ({ x, y }) => [{ type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport" }]);
   }
 
   up(points) {
     return this.send(points, () => [{ type: "pointerUp", button: 0 }]);
+  }
+}
+
+// Firefox's fingers: WebDriver BiDi's input.performActions. The fingers of one
+// up() lift in one action tick, which Firefox sends as touchends that list them all (puppeteer's
+// touchscreen lifts one finger a call). BiDi refuses a "pointerCancel" action,
+// so there is no cancel.
+class FirefoxTouch extends ActionFingers {
+  constructor(page) {
+    super();
+    this.page = page;
+    this.cancel = null;
+    this.noCancel = "Firefox's WebDriver BiDi refuses a pointerCancel action";
+  }
+
+  // puppeteer 24 keeps the BiDi browsing context of a frame, whose performActions
+  // its own touchscreen calls, as the frame's browsingContext.
+  perform(sources) {
+    return this.page.page.mainFrame().browsingContext.performActions(sources);
   }
 }
 
@@ -746,40 +755,17 @@ class WebKitBrowser {
   }
 }
 
-// WebKit's fingers: W3C WebDriver pointer actions of pointerType "touch", one
-// input source a finger, each kind of event sent as a call of its own so that a
-// finger stays down between them.
-class WebKitTouch {
+// WebKit's fingers: classic W3C WebDriver's actions.
+class WebKitTouch extends ActionFingers {
   constructor(page) {
+    super();
     this.page = page;
     this.cancel = null;
     this.noCancel = "WebKitWebDriver 2.50.6 takes a pointerCancel action but sends a mousedown for it";
   }
 
-  send(points, action) {
-    return this.page.call("POST", "/actions", {
-      actions: points.map((p) => ({
-        type: "pointer",
-        id: `finger${p.id || 0}`,
-        parameters: { pointerType: "touch" },
-        actions: action(p),
-      })),
-    });
-  }
-
-  down(points) {
-    return this.send(points, ({ x, y }) => [
-      { type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport" },
-      { type: "pointerDown", button: 0 },
-    ]);
-  }
-
-  move(points) {
-    return this.send(points, ({ x, y }) => [{ type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport" }]);
-  }
-
-  up(points) {
-    return this.send(points, () => [{ type: "pointerUp", button: 0 }]);
+  perform(sources) {
+    return this.page.call("POST", "/actions", { actions: sources });
   }
 }
 

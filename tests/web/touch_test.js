@@ -188,14 +188,7 @@ function engineCases(engine) {
       await page.touch.up(touchPoints).catch(() => {});
     }
 
-    // Watches for `ms` that the world stays where `map` shows it.
-    async function expectStill(map, ms, name) {
-      const deadline = Date.now() + ms;
-      do {
-        const { shot } = await waitForFrame(() => true);
-        assert.equal(screen.playerShift(map, screen.treeMap(shot), 1, 0, 0), 0, `the player moved: ${keep(shot, name)}`);
-      } while (Date.now() < deadline);
-    }
+    const expectStill = common.stillWatcher(waitForFrame, keep);
 
     // Why the driver's fingers cannot step the player, or null when they can:
     // a finger held on the player's cell must reach the page as touch events,
@@ -520,7 +513,9 @@ function engineCases(engine) {
         // Free cells right of the player, and two above each where the turn may
         // come: the slide reaches the game some steps after the test sent it.
         const MOST_RIGHT = 8;
-        const MOST_UP = 8;
+        // Up to where the view still holds enough of the first frame's trees: a
+        // loaded machine's screenshots may come a second or more apart.
+        const MOST_UP = 16;
         // Where a loaded machine's driver brings the slide only beyond those cells.
         const ATTEMPTS = 3;
         const free = row(1, MOST_RIGHT).concat(row(2, MOST_RIGHT).flatMap(([dx]) => [[dx, -1], [dx, -2]]));

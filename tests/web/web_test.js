@@ -377,14 +377,7 @@ function engineCases(engine) {
         return shot;
       }
 
-      // Watches for `ms` that the world stays where `map` shows it.
-      async function expectStill(map, ms, name) {
-        const deadline = Date.now() + ms;
-        do {
-          const { shot } = await waitForFrame(() => true);
-          assert.equal(screen.playerShift(map, screen.treeMap(shot), 1, 0, 0), 0, `the player moved: ${keep(shot, name)}`);
-        } while (Date.now() < deadline);
-      }
+      const expectStill = common.stillWatcher(waitForFrame, keep);
 
       padCase("walks at the held-key pace while the d-pad is held right, and stops on release", async () => {
         const before = screen.treeMap(await startPadGame(1, 0, 13));

@@ -30,6 +30,10 @@ TEST_P(FullScreenTest, CoversTheScreenComesBackAndEscapeQuitsFromIt)
     auto game = start_game();
     ASSERT_TRUE(game);
     const std::string status = status_line_at_start(shot);
+    // raylib's own drawing of the status line is made now, in the window: a
+    // second program's window opened over the full-screen game takes the
+    // screen and, at the wrong moment, the Escape meant for it.
+    reference_text(status);
     const auto keys = GetParam().keys;
     ASSERT_NO_FATAL_FAILURE(expect_full_screen_after(*game, keys, status));
     ASSERT_NO_FATAL_FAILURE(expect_window_after(*game, keys, status));
