@@ -87,8 +87,11 @@ function engineCases(engine) {
           .then((box) => box && target.capture(box))
           .catch(() => null);
         if (shot && screen.showsPlayerCentred(shot) && screen.showsFpsCounter(shot)) return shot;
-        const says = await target.message().catch(() => "");
-        assert.ok(Date.now() < deadline, `no first frame; the page says "${says}"${shot ? `: ${keep(shot, "start")}` : ""}`);
+        // The screenshot is kept only for a failure: a message is made before the check.
+        if (Date.now() >= deadline) {
+          const says = await target.message().catch(() => "");
+          assert.fail(`no first frame; the page says "${says}"${shot ? `: ${keep(shot, "start")}` : ""}`);
+        }
         await sleep(50);
       }
     }
