@@ -79,21 +79,10 @@ function engineCases(engine) {
     async function startGame(target, url) {
       if (url) await target.goto(url);
       else await target.evaluate("location.reload()").catch(() => {});
-      const deadline = Date.now() + START_TIMEOUT_MS;
-      let shot = null;
-      for (;;) {
-        shot = await target
-          .canvasBox()
-          .then((box) => box && target.capture(box))
-          .catch(() => null);
-        if (shot && screen.showsPlayerCentred(shot) && screen.showsFpsCounter(shot)) return shot;
-        // The screenshot is kept only for a failure: a message is made before the check.
-        if (Date.now() >= deadline) {
-          const says = await target.message().catch(() => "");
-          assert.fail(`no first frame; the page says "${says}"${shot ? `: ${keep(shot, "start")}` : ""}`);
-        }
-        await sleep(50);
-      }
+      const { shot, ok, says } = await common.firstFrameAfterLoad(target, START_TIMEOUT_MS);
+      // The screenshot is kept only for a failure: a message is made before the check.
+      if (!ok) assert.fail(`no first frame; the page says "${says}"${shot ? `: ${keep(shot, "start")}` : ""}`);
+      return shot;
     }
 
     // Waits until a worker controls the page and has its cache filled; resolves to the cache's name.

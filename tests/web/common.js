@@ -194,6 +194,24 @@ async function afterEvents(page, type, count, timeoutMs = 5000) {
   }
 }
 
+// Polls `page` for the game's first frame (the player centred, the counter
+// drawn) for `timeoutMs`, through a reload: the driver's calls may fail while
+// a new document loads. Resolves to { shot, ok, says }, `says` being the
+// page's message line when no such frame came.
+async function firstFrameAfterLoad(page, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  let shot = null;
+  for (;;) {
+    shot = await page
+      .canvasBox()
+      .then((box) => box && page.capture(box))
+      .catch(() => null);
+    if (shot && screen.showsPlayerCentred(shot) && screen.showsFpsCounter(shot)) return { shot, ok: true, says: "" };
+    if (Date.now() >= deadline) return { shot, ok: false, says: await page.message().catch(() => "") };
+    await sleep(50);
+  }
+}
+
 // expectStill(map, ms, name) for a test file's own `waitForFrame` and `keep`:
 // watches for `ms` that the world stays where `map` shows it.
 function stillWatcher(waitForFrame, keep) {
@@ -319,5 +337,6 @@ module.exports = {
   keepShot,
   walkUpToTree,
   stillWatcher,
+  firstFrameAfterLoad,
   fakeGamepad,
 };

@@ -513,18 +513,8 @@ function engineCases(engine) {
 
         await page.click(restart.x, restart.y);
         // The button reloads the page: the driver's calls may fail while the new one loads.
-        const started = Date.now() + START_TIMEOUT_MS;
-        let shot = null;
-        for (;;) {
-          shot = await page
-            .canvasBox()
-            .then((box) => box && page.capture(box))
-            .catch(() => null);
-          if (shot && screen.showsPlayerCentred(shot) && screen.showsFpsCounter(shot)) break;
-          const says = await page.message().catch(() => "");
-          assert.ok(Date.now() < started, `no game after "Start again"; the page says "${says}"`);
-          await sleep(50);
-        }
+        const { shot, ok, says } = await common.firstFrameAfterLoad(page, START_TIMEOUT_MS);
+        assert.ok(ok, `no game after "Start again"; the page says "${says}"`);
         // It plays: a held key steps the player into a free cell beside it.
         const map = screen.treeMap(shot);
         const way = DIRECTIONS.find((d) => map.at(d.stepX, d.stepY) === 0);
