@@ -212,6 +212,17 @@ async function firstFrameAfterLoad(page, timeoutMs) {
   }
 }
 
+// Polls frames until two in a row agree but for the counter: the game has drawn
+// all that follows from the input so far. Returns `waitForFrame`'s { shot, ok }.
+function settledFrame(waitForFrame) {
+  let last = null;
+  return waitForFrame((s) => {
+    const settled = last !== null && screen.sameBesideCounter(s, last);
+    last = s;
+    return settled;
+  });
+}
+
 // expectStill(map, ms, name) for a test file's own `waitForFrame` and `keep`:
 // watches for `ms` that the world stays where `map` shows it.
 function stillWatcher(waitForFrame, keep) {
@@ -219,7 +230,8 @@ function stillWatcher(waitForFrame, keep) {
     const deadline = Date.now() + ms;
     do {
       const { shot } = await waitForFrame(() => true);
-      assert.equal(screen.playerShift(map, screen.treeMap(shot), 1, 0, 0), 0, `the player moved: ${keep(shot, name)}`);
+      const moved = screen.playerShift(map, screen.treeMap(shot), 1, 0, 0) !== 0;
+      if (moved) assert.fail(`the player moved: ${keep(shot, name)}`);
     } while (Date.now() < deadline);
   };
 }
@@ -336,6 +348,7 @@ module.exports = {
   sleep,
   keepShot,
   walkUpToTree,
+  settledFrame,
   stillWatcher,
   firstFrameAfterLoad,
   fakeGamepad,

@@ -127,6 +127,19 @@ function playerShift(before, after, stepX, stepY, most) {
   return onlyShift(before, after, moves);
 }
 
+// True when the two frames agree everywhere but the counter's band, whose
+// number changes with the machine's load while the world stands still.
+function sameBesideCounter(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return false;
+  const rowBytes = a.width * 3;
+  for (let y = 0; y < a.height; y++) {
+    const start = y * rowBytes + (y < STATUS_TOP ? TEXT_RIGHT * 3 : 0);
+    const end = (y + 1) * rowBytes;
+    if (a.pixels.compare(b.pixels, start, end, start, end) !== 0) return false;
+  }
+  return true;
+}
+
 // True when the status-line band shows exactly the red pixels of `reference`.
 function statusTextMatches(shot, reference) {
   if (shot.width !== reference.width || shot.height !== reference.height) return false;
@@ -163,5 +176,6 @@ module.exports = {
   treeMap,
   onlyShift,
   playerShift,
+  sameBesideCounter,
   statusTextMatches,
 };

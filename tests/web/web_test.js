@@ -307,12 +307,8 @@ function engineCases(engine) {
         await page.release("d");
         // Let the last frame through before reading the screen.
         const [up] = await afterEvents(page, "keyup", 1);
-        let last = null;
-        const { shot } = await waitForFrame((s) => {
-          const settled = last !== null && s.pixels.equals(last.pixels);
-          last = s;
-          return settled;
-        });
+        const { shot, ok } = await common.settledFrame(waitForFrame);
+        if (!ok) assert.fail(`the frame did not settle after the key's release: ${keep(shot, "held")}`);
         const steps = screen.playerShift(before, screen.treeMap(shot), 1, 0, 13);
         assert.notEqual(steps, null, `the world did not move by whole cells: ${keep(shot, "held")}`);
         // A loaded machine makes fewer frames; 5 steps come at 4 frames a second.
@@ -386,13 +382,8 @@ function engineCases(engine) {
         const releasedAt = await fakeGamepad.hold(page, {});
         assert.ok(walked.ok, `the held d-pad did not walk the player five cells: ${keep(walked.shot, "dpad")}`);
         // Let the last frame through before reading the screen.
-        let last = null;
-        const { shot, ok } = await waitForFrame((s) => {
-          const settled = last !== null && s.pixels.equals(last.pixels);
-          last = s;
-          return settled;
-        });
-        assert.ok(ok, `the frame did not settle after the d-pad's release: ${keep(shot, "dpad-release")}`);
+        const { shot, ok } = await common.settledFrame(waitForFrame);
+        if (!ok) assert.fail(`the frame did not settle after the d-pad's release: ${keep(shot, "dpad-release")}`);
         const steps = screen.playerShift(before, screen.treeMap(shot), 1, 0, 13);
         assert.notEqual(steps, null, `the world did not move right by whole cells: ${keep(shot, "dpad")}`);
         // By the page's own clock, the button was down `held` seconds: one step at

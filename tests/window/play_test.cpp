@@ -99,15 +99,17 @@ TEST_F(PlayTest, HoldingAKeyStepsAboutSixTimesASecond)
     // game saw the key down, give or take a frame.
     const double held = std::chrono::duration<double>(Clock::now() - pressed).count();
 
-    // Let the last frame through before reading the screen.
+    // Let the last frame through before reading the screen: two frames in a row
+    // that agree but for the counter.
     Screenshot settled;
     ASSERT_TRUE(game->wait_for_frame(
         [&](const Screenshot& s) {
-            const bool same = s.pixels == settled.pixels;
+            const bool same = same_beside_counter(s, settled);
             settled = s;
             return same;
         },
-        shot));
+        shot))
+        << "the frame did not settle after the key's release";
     const auto steps = player_shift(before, tree_map(shot), 1, 0, 13);
     ASSERT_TRUE(steps.has_value());
     // One step at once, then at most one per 9 frames at 60 frames a second;

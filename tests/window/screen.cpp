@@ -87,6 +87,17 @@ bool text_changed(const Screenshot& before, const Screenshot& after)
     return false;
 }
 
+bool same_beside_counter(const Screenshot& a, const Screenshot& b)
+{
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; y++) {
+        for (int x = y < STATUS_TOP ? TEXT_RIGHT : 0; x < a.width; x++) {
+            if (!(a.at(x, y) == b.at(x, y))) return false;
+        }
+    }
+    return true;
+}
+
 bool status_text_matches(const Screenshot& shot, const Screenshot& reference)
 {
     if (shot.width != reference.width || shot.height != reference.height) return false;

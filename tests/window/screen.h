@@ -59,6 +59,10 @@ std::optional<int> player_shift(const CellMap& before, const CellMap& after, int
 // True when anything in the text corner differs between the two frames.
 bool text_changed(const Screenshot& before, const Screenshot& after);
 
+// True when the two frames agree everywhere but the counter's band, whose
+// number changes with the machine's load while the world stands still.
+bool same_beside_counter(const Screenshot& a, const Screenshot& b);
+
 // True when the status-line band shows exactly the red pixels of `reference`.
 bool status_text_matches(const Screenshot& shot, const Screenshot& reference);
 
