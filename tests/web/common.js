@@ -256,7 +256,7 @@ async function walkUpToTree({ start, treeAt, hold, letGo, stayMs, waitForFrame, 
     if (at !== treeAt - 1) assert.fail(`the player left the cell beside the tree (${at} steps): ${keep(shot, "tree")}`);
   }
   await letGo();
-  assert.ok(arrived.ok, `the player did not reach the tree ${treeAt} cells away: ${keep(shot, "tree")}`);
+  if (!arrived.ok) assert.fail(`the player did not reach the tree ${treeAt} cells away: ${keep(shot, "tree")}`);
   assert.equal(screen.treeMap(shot).at(1, 0), 1);
   return shot;
 }

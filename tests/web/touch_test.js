@@ -144,7 +144,7 @@ function engineCases(engine) {
         (s) => screen.showsPlayerCentred(s) && screen.showsFpsCounter(s),
         START_TIMEOUT_MS,
       );
-      assert.ok(ok, `no first frame: ${shot ? keep(shot, "start") : "no canvas"}`);
+      if (!ok) assert.fail(`no first frame: ${shot ? keep(shot, "start") : "no canvas"}`);
       await watchPage(page);
       return shot;
     }
@@ -296,9 +296,9 @@ function engineCases(engine) {
           });
           const counter = band(5, screen.STATUS_TOP);
           const status = band(screen.STATUS_TOP, screen.TEXT_BOTTOM);
-          assert.ok(counter.top >= 0 && status.bottom <= shot.height, `the text lies outside the viewport: ${keep(shot, phone.name)}`);
-          assert.ok(screen.anyPixel(shot, counter, screen.isCounterColour), `no counter: ${keep(shot, phone.name)}`);
-          assert.ok(screen.anyPixel(shot, status, (c) => screen.same(c, screen.STATUS_RED)), `no status line: ${keep(shot, phone.name)}`);
+          if (counter.top < 0 || status.bottom > shot.height) assert.fail(`the text lies outside the viewport: ${keep(shot, phone.name)}`);
+          if (!screen.anyPixel(shot, counter, screen.isCounterColour)) assert.fail(`no counter: ${keep(shot, phone.name)}`);
+          if (!screen.anyPixel(shot, status, (c) => screen.same(c, screen.STATUS_RED))) assert.fail(`no status line: ${keep(shot, phone.name)}`);
         });
       }
 
@@ -330,8 +330,8 @@ function engineCases(engine) {
           if (colours.size > 1 || Date.now() >= deadline) break;
           await sleep(50);
         }
-        assert.ok(colours.size > 1, `the player is not drawn: ${keep(shot, "sharp")}`);
-        assert.ok(colours.size <= 8, `${colours.size} colours in the player's cell: ${keep(shot, "sharp")}`);
+        if (colours.size <= 1) assert.fail(`the player is not drawn: ${keep(shot, "sharp")}`);
+        if (colours.size > 8) assert.fail(`${colours.size} colours in the player's cell: ${keep(shot, "sharp")}`);
       });
 
       it(`${engine}: does not zoom on a two-finger spread, on the canvas or beside it`, async () => {
@@ -380,7 +380,7 @@ function engineCases(engine) {
         assert.deepEqual([box.pixelWidth, box.pixelHeight], [CANVAS_WIDTH, CANVAS_HEIGHT]);
         assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= view.width + 0.5 && box.y + box.height <= view.height + 0.5);
         const { shot, ok } = await waitForFrame((s) => screen.showsPlayerCentred(s) && screen.showsFpsCounter(s));
-        assert.ok(ok, `no frame in full screen: ${keep(shot, "fullscreen")}`);
+        if (!ok) assert.fail(`no frame in full screen: ${keep(shot, "fullscreen")}`);
         await page.evaluate("document.exitFullscreen()");
         assert.ok(
           await waitUntil(`!document.fullscreenElement && !document.getElementById("fullscreen").hidden`),
@@ -502,7 +502,7 @@ function engineCases(engine) {
         const shot = await frameAfter("touchend");
         const [up] = await afterEvents(page, "touchend", 1);
         const steps = screen.playerShift(start, screen.treeMap(shot), 1, 0, 18);
-        assert.notEqual(steps, null, `the world did not move right by whole cells: ${keep(shot, "hold")}`);
+        if (steps === null) assert.fail(`the world did not move right by whole cells: ${keep(shot, "hold")}`);
         // As the held key. A loaded machine makes fewer frames; 5 steps come at 4 frames a second.
         const most = await mostSteps(page, down, up);
         assert.ok(steps >= 5 && steps <= most, `${steps} steps in a hold of ${Math.round(up - down)} ms, as the page had it`);
@@ -537,32 +537,32 @@ function engineCases(engine) {
           const held = `the finger was right for ${Math.round(slide - down)} ms as the page had it, time for ${paced} steps`;
           const atSlide = moved(shot);
           const onward = screen.playerShift(start, screen.treeMap(shot), 1, 0, 20);
-          assert.ok(
-            atSlide !== null || onward === null || onward <= paced,
-            `the player walked on right after the slide: ${onward} steps right, where ${held}: ${keep(shot, "slide")}`,
-          );
+          if (atSlide === null && onward !== null && onward > paced) {
+            assert.fail(`the player walked on right after the slide: ${onward} steps right, where ${held}: ${keep(shot, "slide")}`);
+          }
           if (atSlide === null && attempt < ATTEMPTS) {
             await touch("touchEnd", [ABOVE]);
             continue;
           }
-          assert.notEqual(atSlide, null, `the world did not move right, then up, by the slide: ${keep(shot, "slide")}`);
+          if (atSlide === null) assert.fail(`the world did not move right, then up, by the slide: ${keep(shot, "slide")}`);
           let m = atSlide;
           const deadline = Date.now() + FRAME_TIMEOUT_MS;
           for (;;) {
             const right = m === null ? `not ${MOST_RIGHT} steps right or fewer, then up` : `${m.right} steps right`;
-            assert.ok(
-              m !== null && m.right <= paced && m.right <= atSlide.right + 1,
-              `the player walked on right after the slide: ${right}, where ${held}, and the first frame after ` +
-                `the page had the slide showed ${atSlide.right}: ${keep(shot, "slide-on")}`,
-            );
+            if (m === null || m.right > paced || m.right > atSlide.right + 1) {
+              assert.fail(
+                `the player walked on right after the slide: ${right}, where ${held}, and the first frame after ` +
+                  `the page had the slide showed ${atSlide.right}: ${keep(shot, "slide-on")}`,
+              );
+            }
             if (m.up >= 2 || Date.now() >= deadline) break;
             await sleep(20);
             ({ shot } = await waitForFrame(() => true));
             m = moved(shot);
           }
           await touch("touchEnd", [ABOVE]);
-          assert.ok(m.up >= 2, `no turn upward: ${keep(shot, "slide-up")}`);
-          assert.ok(m.right >= 2, `${m.right} steps right before the turn, where ${held}: ${keep(shot, "slide-up")}`);
+          if (m.up < 2) assert.fail(`no turn upward: ${keep(shot, "slide-up")}`);
+          if (m.right < 2) assert.fail(`${m.right} steps right before the turn, where ${held}: ${keep(shot, "slide-up")}`);
           return;
         }
       });
@@ -583,9 +583,9 @@ function engineCases(engine) {
           const liftedAt = shift(lifted);
           const walkedOn = liftedAt !== null && (await waitForFrame((s) => shift(s) >= liftedAt + 2));
           await touch("touchEnd", [walker]);
-          assert.ok(walking.ok, `two fingers down did not walk right: ${keep(walking.shot, `two-${order}`)}`);
-          assert.notEqual(liftedAt, null, `the world did not move right by whole cells: ${keep(lifted, `two-${order}`)}`);
-          assert.ok(walkedOn.ok, `the finger left down stopped walking when the ${order} one lifted: ${keep(walkedOn.shot, `two-${order}`)}`);
+          if (!walking.ok) assert.fail(`two fingers down did not walk right: ${keep(walking.shot, `two-${order}`)}`);
+          if (liftedAt === null) assert.fail(`the world did not move right by whole cells: ${keep(lifted, `two-${order}`)}`);
+          if (!walkedOn.ok) assert.fail(`the finger left down stopped walking when the ${order} one lifted: ${keep(walkedOn.shot, `two-${order}`)}`);
           await expectStill(screen.treeMap(await frameAfter("touchend", 2)), 600, `two-${order}-lifted`);
         }
       });
@@ -607,7 +607,7 @@ function engineCases(engine) {
         await touch("touchStart", pair);
         const walking = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 18) >= 1);
         await touch("touchEnd", pair);
-        assert.ok(walking.ok, `two fingers down did not walk right: ${keep(walking.shot, "two-together")}`);
+        if (!walking.ok) assert.fail(`two fingers down did not walk right: ${keep(walking.shot, "two-together")}`);
         const ends = await touchesThenFrames("touchend", 0);
         assert.ok(ends.some((e) => e.changed === 2), `the page had the lift as ${JSON.stringify(ends)}`);
         const { shot } = await waitForFrame(() => true);
@@ -633,8 +633,8 @@ function engineCases(engine) {
         const after = await waitForFrame((s) => shift(s) !== null);
         const walkedOn = after.ok && (await waitForFrame((s) => shift(s) >= shift(after.shot) + 2));
         await touch("touchEnd", [walker]);
-        assert.ok(after.ok, `the world did not move right by whole cells: ${keep(after.shot, "three-together")}`);
-        assert.ok(walkedOn.ok, `the finger left down did not walk on alone: ${keep(walkedOn.shot, "three-together")}`);
+        if (!after.ok) assert.fail(`the world did not move right by whole cells: ${keep(after.shot, "three-together")}`);
+        if (!walkedOn.ok) assert.fail(`the finger left down did not walk on alone: ${keep(walkedOn.shot, "three-together")}`);
         await touchesThenFrames("touchend", 0);
         await expectStill(screen.treeMap((await waitForFrame(() => true)).shot), 600, "three-together-lifted");
       });
@@ -648,7 +648,7 @@ function engineCases(engine) {
         await touch("touchStart", [RIGHT]);
         const walking = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 12) >= 1);
         await touch("touchCancel", []);
-        assert.ok(walking.ok, `no walk right: ${keep(walking.shot, "cancel")}`);
+        if (!walking.ok) assert.fail(`no walk right: ${keep(walking.shot, "cancel")}`);
         const shot = await frameAfter("touchcancel");
         await expectStill(screen.treeMap(shot), 800, "cancelled");
       });

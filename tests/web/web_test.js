@@ -109,7 +109,7 @@ function engineCases(engine) {
         (s) => screen.showsPlayerCentred(s) && screen.showsFpsCounter(s),
         START_TIMEOUT_MS,
       );
-      assert.ok(ok, `no first frame; the page says "${await page.message()}"; ${shot ? keep(shot, "start") : "no canvas"}`);
+      if (!ok) assert.fail(`no first frame; the page says "${await page.message()}"; ${shot ? keep(shot, "start") : "no canvas"}`);
       await watchPage(page);
       return shot;
     }
@@ -149,7 +149,7 @@ function engineCases(engine) {
 
     async function assertStatus(shot, text) {
       const reference = await referenceText(text);
-      assert.ok(screen.statusTextMatches(shot, reference), `the status line is not "${text}": ${keep(shot, "status")}`);
+      if (!screen.statusTextMatches(shot, reference)) assert.fail(`the status line is not "${text}": ${keep(shot, "status")}`);
     }
 
     const run = new common.EngineRun(engine);
@@ -206,7 +206,7 @@ function engineCases(engine) {
         // The start cell is hidden under the player, and holds a tree in 6 loads in 100.
         const nothing = screen.statusTextMatches(shot, await referenceText(statusText(5, 5)));
         const wall = screen.statusTextMatches(shot, await referenceText(statusText(5, 5, "WALL")));
-        assert.ok(nothing !== wall, `the status line at the start: ${keep(shot, "start-status")}`);
+        if (nothing === wall) assert.fail(`the status line at the start: ${keep(shot, "start-status")}`);
       });
 
       it(`${engine}: keeps the movement keys from the browser and gives the focus back to the game on a click`, async () => {
@@ -236,7 +236,7 @@ function engineCases(engine) {
           await page.release(arrow.key);
           const view = await page.evaluate(SCROLLED);
           assert.deepEqual(view, scrolled, `${arrow.key} scrolled the page`);
-          assert.ok(walked.ok, `${arrow.key} did not walk the player two cells: ${keep(walked.shot, arrow.key)}`);
+          if (!walked.ok) assert.fail(`${arrow.key} did not walk the player two cells: ${keep(walked.shot, arrow.key)}`);
         }
       });
 
@@ -287,11 +287,13 @@ function engineCases(engine) {
             do {
               ({ shot } = await waitForFrame(() => true));
               steps = screen.playerShift(before, screen.treeMap(shot), d.stepX, d.stepY, 2);
-              assert.ok(steps === 0 || steps === 1, `${d.key}: moved ${steps} cells: ${keep(shot, `tap-${d.key}`)}`);
+              if (steps !== 0 && steps !== 1) assert.fail(`${d.key}: moved ${steps} cells: ${keep(shot, `tap-${d.key}`)}`);
             } while (Date.now() < deadline);
           }
-          const last = shot ? keep(shot, `tap-${d.key}`) : "no frame";
-          assert.equal(steps, 1, `${d.key}: no step in taps of ${taps.join(", ")} ms (as the page had them; taps that may step twice not judged): ${last}`);
+          if (steps !== 1) {
+            const last = shot ? keep(shot, `tap-${d.key}`) : "no frame";
+            assert.fail(`${d.key}: no step in taps of ${taps.join(", ")} ms (as the page had them; taps that may step twice not judged): ${last}`);
+          }
           assert.ok(screen.showsPlayerCentred(shot));
           await assertStatus(shot, statusText(...d.to));
         }
@@ -310,7 +312,7 @@ function engineCases(engine) {
         const { shot, ok } = await common.settledFrame(waitForFrame);
         if (!ok) assert.fail(`the frame did not settle after the key's release: ${keep(shot, "held")}`);
         const steps = screen.playerShift(before, screen.treeMap(shot), 1, 0, 13);
-        assert.notEqual(steps, null, `the world did not move by whole cells: ${keep(shot, "held")}`);
+        if (steps === null) assert.fail(`the world did not move by whole cells: ${keep(shot, "held")}`);
         // A loaded machine makes fewer frames; 5 steps come at 4 frames a second.
         const most = await mostSteps(page, down, up);
         assert.ok(steps >= 5 && steps <= most, `${steps} steps in a hold of ${Math.round(up - down)} ms, as the page had it`);
@@ -380,12 +382,12 @@ function engineCases(engine) {
         const pressedAt = await fakeGamepad.hold(page, { buttons: [fakeGamepad.DPAD.right] });
         const walked = await waitForFrame((s) => screen.playerShift(before, screen.treeMap(s), 1, 0, 13) >= 5);
         const releasedAt = await fakeGamepad.hold(page, {});
-        assert.ok(walked.ok, `the held d-pad did not walk the player five cells: ${keep(walked.shot, "dpad")}`);
+        if (!walked.ok) assert.fail(`the held d-pad did not walk the player five cells: ${keep(walked.shot, "dpad")}`);
         // Let the last frame through before reading the screen.
         const { shot, ok } = await common.settledFrame(waitForFrame);
         if (!ok) assert.fail(`the frame did not settle after the d-pad's release: ${keep(shot, "dpad-release")}`);
         const steps = screen.playerShift(before, screen.treeMap(shot), 1, 0, 13);
-        assert.notEqual(steps, null, `the world did not move right by whole cells: ${keep(shot, "dpad")}`);
+        if (steps === null) assert.fail(`the world did not move right by whole cells: ${keep(shot, "dpad")}`);
         // By the page's own clock, the button was down `held` seconds: one step at
         // once, then one per move delay of 0.15 s at most, and one more for raylib's
         // frame time, which is the frame before's.
@@ -401,7 +403,7 @@ function engineCases(engine) {
           await fakeGamepad.hold(page, { stick: push.stick });
           const walked = await waitForFrame((s) => screen.playerShift(before, screen.treeMap(s), push.stepX, push.stepY, 4) >= 2);
           await fakeGamepad.hold(page, {});
-          assert.ok(walked.ok, `the stick did not walk the player two cells ${push.name.replace(/,$/, "")}: ${keep(walked.shot, `stick-${push.id}`)}`);
+          if (!walked.ok) assert.fail(`the stick did not walk the player two cells ${push.name.replace(/,$/, "")}: ${keep(walked.shot, `stick-${push.id}`)}`);
         });
       }
 
@@ -513,7 +515,7 @@ function engineCases(engine) {
         await page.press(way.key);
         const stepped = await waitForFrame((s) => screen.playerShift(map, screen.treeMap(s), way.stepX, way.stepY, 3) >= 1);
         await page.release(way.key);
-        assert.ok(stepped.ok, `${way.key} steps nothing in the game started again: ${keep(stepped.shot, "restarted")}`);
+        if (!stepped.ok) assert.fail(`${way.key} steps nothing in the game started again: ${keep(stepped.shot, "restarted")}`);
         if (page.errors !== null) assert.deepEqual(page.errors, []);
       });
 
