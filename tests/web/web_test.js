@@ -350,11 +350,15 @@ function engineCases(engine) {
       const padUrl = () => fakeGamepad.url(gameUrl);
       // Why the page cannot read the fake pad, or null.
       let missing = null;
-      before(async () => {
-        await fakeGamepad.prepare(page);
-        await startGame(padUrl());
-        missing = await fakeGamepad.connect(page);
-      });
+      before(
+        () =>
+          run.hook("preparing the fake gamepad and a game that reads it", common.HOOK_TIMEOUT_MS, async () => {
+            await fakeGamepad.prepare(page);
+            await startGame(padUrl());
+            missing = await fakeGamepad.connect(page);
+          }),
+        { timeout: common.NODE_HOOK_TIMEOUT_MS },
+      );
 
       // A case that runs where the page reads the fake pad.
       const padCase = (name, body) =>
