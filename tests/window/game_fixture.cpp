@@ -133,7 +133,10 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_launch_until(const Launch& 
 {
     auto game = std::make_unique<WindowProcess>(launch);
     if (!game->find_window(GAME_TITLE)) {
-        ADD_FAILURE() << "no game window appeared; output:\n" << game->output();
+        ADD_FAILURE() << "no game window appeared"
+                      << (game->has_display() ? "" : " (the test could not open the X display)") << "; the game "
+                      << game->state() << "; output:\n"
+                      << game->output();
         return nullptr;
     }
     if (!game->wait_for_frame(drawn, shot, START_TIMEOUT)) {

@@ -350,6 +350,14 @@ bool WindowProcess::running()
     return true;
 }
 
+std::string WindowProcess::state()
+{
+    if (running()) return "still running";
+    if (!status_) return "never started";
+    if (*status_ >= 0) return "exited with status " + std::to_string(*status_);
+    return "killed by signal " + std::to_string(-*status_) + " (" + strsignal(-*status_) + ")";
+}
+
 std::optional<int> WindowProcess::wait_for_exit(milliseconds timeout)
 {
     wait_until([&] { return !running(); }, timeout);

@@ -117,6 +117,11 @@ public:
     // The exit status, or -signal for a killed process; nothing if it still runs.
     std::optional<int> wait_for_exit(milliseconds timeout = EXIT_TIMEOUT);
     std::string output() const; // standard output and error so far
+    // "still running", "exited with status N" or "killed by signal N (name)",
+    // for a failure's message.
+    std::string state();
+    // False when find_window could not open the X display.
+    bool has_display() const { return display_ != nullptr; }
     // Once the process has ended: its CPU time, user and system (seconds), and
     // its peak resident memory (KiB).
     double cpu_seconds() const;

@@ -37,7 +37,8 @@ int main(int argc, char** argv)
 
     WindowProcess game(Launch{VASK_GAME_BINARY, {}, VASK_SOURCE_DIR, true});
     Screenshot shot;
-    if (!game.find_window(GAME_TITLE)) return fail("no game window appeared:\n" + game.output());
+    if (!game.find_window(GAME_TITLE))
+        return fail("no game window appeared; the game " + game.state() + ":\n" + game.output());
     if (!game.wait_for_frame(shows_first_frame, shot, START_TIMEOUT)) return fail("the game drew no first frame");
     if (!save_png(shot, folder + "/screenshot-start.png")) return fail("cannot write into " + folder);
 
