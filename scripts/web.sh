@@ -18,6 +18,11 @@ WEB_SERVER_NODE_DIR="$ROOT/build/web-server-node" # the npm packages of scripts/
 web_files() {
     sed -e '/^#/d' -e '/^$/d' "${1:-$ROOT}/platform/web/files.txt"
 }
+# The browser engines that the tests and the benchmark drive, one a line: the
+# ENGINES of tests/web/drivers.js, which knows how to start each.
+web_engines() {
+    sed -n 's/^const ENGINES = \[\(.*\)\];$/\1/p' "$ROOT/tests/web/drivers.js" | tr -d '" ' | tr , '\n'
+}
 # The licences of the code in the page (see packaging/licence-texts), the
 # game's own first: what scripts/check-release finds in the module. They go
 # into the zip's licenses/ folder.
