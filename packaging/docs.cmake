@@ -1,6 +1,8 @@
 # Makes the installed game's documents in OUTPUT_DIR:
 # - changelog.gz, CHANGELOG.md in Debian's changelog format;
 # - vask-game.6.gz, the manual page;
+# - vask-game.metainfo.xml, what software centres show, with a release for
+#   each section of the changelog;
 # - copyright, in Debian's machine-readable format, when RAYLIB_TARBALL and
 #   GLFW_TARBALL are given: both libraries are linked into the binary
 #   statically, with the single-file libraries raylib bundles, so their
@@ -45,12 +47,15 @@ file(MAKE_DIRECTORY ${OUTPUT_DIR})
 file(STRINGS ${SOURCE_DIR}/CHANGELOG.md lines ENCODING UTF-8)
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 set(changelog "")
+set(VASK_RELEASES "")
 set(entry_open FALSE)
 set(trailer "")
 set(manual_date "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^## ([^ ]+) - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
     set(version ${CMAKE_MATCH_1})
+    string(APPEND VASK_RELEASES
+      "    <release version=\"${CMAKE_MATCH_1}\" date=\"${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}\"/>\n")
     set(year ${CMAKE_MATCH_2})
     math(EXPR month "${CMAKE_MATCH_3}")
     math(EXPR day "${CMAKE_MATCH_4}")
@@ -92,6 +97,9 @@ gzip_file(${OUTPUT_DIR}/changelog ${OUTPUT_DIR}/changelog.gz)
 set(VASK_MANUAL_DATE ${manual_date})
 configure_file(${SOURCE_DIR}/packaging/vask-game.6.in ${OUTPUT_DIR}/vask-game.6 @ONLY)
 gzip_file(${OUTPUT_DIR}/vask-game.6 ${OUTPUT_DIR}/vask-game.6.gz)
+
+# The AppStream metainfo, with the changelog's versions as its releases.
+configure_file(${SOURCE_DIR}/packaging/vask-game.metainfo.xml.in ${OUTPUT_DIR}/vask-game.metainfo.xml @ONLY)
 
 if(NOT RAYLIB_TARBALL OR NOT GLFW_TARBALL)
   return()

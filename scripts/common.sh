@@ -30,6 +30,9 @@ BUILD_PACKAGES=(g++ cmake make libx11-dev libxrandr-dev libxinerama-dev libxcurs
     libxext-dev libgl-dev libgif-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxtst-dev dpkg-dev file
     desktop-file-utils clang-format clang-tidy cppcheck python3-pil)
+# What scripts/check-release needs beyond those: lintian and appstreamcli judge the
+# Debian package, man renders its manual page, unzip lists the ports' zips.
+RELEASE_CHECK_PACKAGES=(git lintian man-db unzip appstream)
 
 say() { printf '%s: %s\n' "$(basename "$0")" "$*" >&2; }
 die() { say "$*"; exit 1; }

@@ -1,6 +1,7 @@
 # Builds the Debian package into a scratch folder and checks what it holds: the
-# launcher, the binary, the tile sheet, the desktop entry and the icon, the
-# dependencies, and that the unpacked launcher runs the game.
+# launcher, the binary, the tile sheet, the desktop entry, the icon, the
+# AppStream metainfo, the dependencies, and that the unpacked launcher runs the
+# game.
 # Run with cmake -DCPACK=... -DCPACK_CONFIG=... -DSCRATCH=... -DSOURCE_DIR=... -DVERSION=... -P.
 
 foreach(tool IN ITEMS dpkg dpkg-deb dpkg-shlibdeps file)
@@ -44,7 +45,8 @@ foreach(entry IN ITEMS
     "-rwxr-xr-x [^\n]* \\./usr/libexec/vask-game/vask-game\n"
     "-rw-r--r-- [^\n]* \\./usr/share/vask-game/assets/tiles\\.png\n"
     "-rw-r--r-- [^\n]* \\./usr/share/applications/vask-game\\.desktop\n"
-    "-rw-r--r-- [^\n]* \\./usr/share/icons/hicolor/64x64/apps/vask-game\\.png\n")
+    "-rw-r--r-- [^\n]* \\./usr/share/icons/hicolor/64x64/apps/vask-game\\.png\n"
+    "-rw-r--r-- [^\n]* \\./usr/share/metainfo/vask-game\\.metainfo\\.xml\n")
   if(NOT contents MATCHES "${entry}")
     fail("the package lacks ${entry}; it holds:\n${contents}")
   endif()
