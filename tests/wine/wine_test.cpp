@@ -1,6 +1,8 @@
 // The Windows zip: what it holds, and its game run under Wine in a real window
 // of the test X server. scripts/windows --test runs these with
 //   VASK_WINDOWS_ZIP      the zip,
+//   VASK_WINDOWS_LICENCES the names of its licence texts, in their order
+//                         (WINDOWS_LICENCES of scripts/windows.sh),
 //   VASK_WINDOW_TEXT_EXE  tests/wine/window_text.cpp built for Windows,
 //   WINEPREFIX            a Wine prefix of the test run's own (never a person's ~/.wine),
 //   WINE                  the wine command (default: /usr/bin/wine).
@@ -22,23 +24,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* NO_WINDOW_MESSAGE = "Could not open a window; the game needs a graphics driver with OpenGL 3.3.";
 
-// The zip's members, in the order they are stored.
-const std::vector<std::string> ZIP_MEMBERS = {
-    "vask-game.exe",
-    "assets/tiles.png",
-    "README.txt",
-    "licenses/vask-game.txt",
-    "licenses/raylib.txt",
-    "licenses/GLFW.txt",
-    "licenses/stb.txt",
-    "licenses/sdefl-sinfl.txt",
-    "licenses/qoi.txt",
-    "licenses/glad.txt",
-    "licenses/giflib.txt",
-    "licenses/winpthreads.txt",
-    "licenses/mingw-w64-runtime.txt",
-    "licenses/gcc-runtime.txt",
-};
+// The zip's members before its licence texts, in the order they are stored.
+const std::vector<std::string> ZIP_FIRST_MEMBERS = {"vask-game.exe", "assets/tiles.png", "README.txt"};
 
 // DLLs that every Windows has; the .exe may import nothing else.
 const std::set<std::string> SYSTEM_DLLS = {"GDI32.dll",  "KERNEL32.dll", "msvcrt.dll",   "SHELL32.dll",
@@ -142,10 +129,16 @@ std::string status_text(int x, int y, const char* tile = "NOTHING")
 
 TEST_F(WineTest, ZipHoldsTheGameItsSheetReadmeAndLicences)
 {
+    std::vector<std::string> members = ZIP_FIRST_MEMBERS;
+    std::istringstream licences(environment("VASK_WINDOWS_LICENCES"));
+    for (std::string name; licences >> name;) members.push_back("licenses/" + name + ".txt");
+    ASSERT_GT(members.size(), ZIP_FIRST_MEMBERS.size()) << "VASK_WINDOWS_LICENCES names no licence";
+    EXPECT_EQ(members[ZIP_FIRST_MEMBERS.size()], "licenses/vask-game.txt") << "the game's own licence is not the first";
+
     const auto [list, status] = run("unzip -Z1 '" + environment("VASK_WINDOWS_ZIP") + "'");
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(lines_of(list), ZIP_MEMBERS);
-    for (const std::string& member : ZIP_MEMBERS) {
+    EXPECT_EQ(lines_of(list), members);
+    for (const std::string& member : members) {
         EXPECT_GT(fs::file_size(fs::path(game_dir()) / member), 0u) << member;
     }
 }
