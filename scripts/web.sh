@@ -79,7 +79,8 @@ ensure_web_raylib() {
 
 # Writes the zip of the page: fixed member order, modes and times (from
 # SOURCE_DATE_EPOCH when it is set), no extra fields, so that the same files
-# always give the same bytes.
+# always give the same bytes. It is written beside TO and then moved into
+# place, so that a run that fails half-way leaves the old zip whole.
 write_web_zip() {
     local from=$1 to=$2 stage
     stage=$(mktemp -d)
@@ -97,8 +98,11 @@ write_web_zip() {
         touch -d "@$epoch" "$stage/$file"
     done
     touch -d "@$epoch" "$stage/licenses"
-    rm -f "$to"
-    (cd "$stage" && TZ=UTC zip -X -D -q -9 "$to" "${members[@]}") || { rm -rf "$stage"; die "writing $to failed"; }
+    # zip adds to an archive that is there: the one of a run that was interrupted goes first.
+    rm -f "$to.tmp"
+    (cd "$stage" && TZ=UTC zip -X -D -q -9 "$to.tmp" "${members[@]}") ||
+        { rm -rf "$stage" "$to.tmp"; die "writing $to failed"; }
+    mv "$to.tmp" "$to"
     rm -rf "$stage"
 }
 
