@@ -24,8 +24,9 @@ web_files() {
 WEB_LICENCES=(vask-game raylib stb emscripten)
 WEB_PACKAGES=(emscripten nodejs chromium cmake make zip)
 # The browser engines that the browser tests and the benchmark drive (chromium
-# is above), and the X server that Firefox and WebKit need to draw WebGL.
-WEB_TEST_PACKAGES=(firefox-esr webkit2gtk-driver xvfb xauth)
+# is above), the X server that Firefox and WebKit need to draw WebGL, and the
+# ip command with which the server test makes a network of its own.
+WEB_TEST_PACKAGES=(firefox-esr webkit2gtk-driver xvfb xauth iproute2)
 
 # Optimised links of Debian's emcc run JavaScript tools that need its acorn module.
 export NODE_PATH=/usr/share/nodejs
