@@ -40,7 +40,8 @@ ensure_web_packages() {
 }
 
 # raylib's audio module is off, as on the desktop; its own capture stays as it
-# is, since the page leaves the capture keys to raylib. The flags are stamped
+# is, since the page leaves the capture keys to raylib (the preset web says
+# VASK_CAPTURE=off). The flags are stamped
 # into the prefix, so a prefix built otherwise is rebuilt.
 WEB_RAYLIB_C_FLAGS="-include $ROOT/platform/web/glfw_compat.h $RAYLIB_AUDIO_FLAGS"
 WEB_RAYLIB_OPTIONS="raylib 6.0 C flags: $RAYLIB_AUDIO_FLAGS"
