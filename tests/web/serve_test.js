@@ -216,6 +216,37 @@ describe("scripts/web --serve", () => {
     assert.match(page.text, /<title>Vask game<\/title>/);
     assert.equal(server.exitCode, null, `the server stopped: ${server.exitedWith}`);
   });
+
+  // What a site that shows a shared link as a card reads from the page's
+  // head. The picture is fetched as such a site fetches it, from the page's
+  // address; the server's folder holds only the page's files, so a picture
+  // that is served is one that is shipped.
+  it("gives the page a description and a link preview whose picture it ships", async () => {
+    const { text } = await request(get("/"));
+    const head = text.slice(0, text.indexOf("</head>"));
+    const meta = Object.fromEntries(
+      [...head.matchAll(/<meta (?:name|property)="([^"]+)" content="([^"]*)">/g)].map(([, key, value]) => [key, value]),
+    );
+    const manifest = JSON.parse(fs.readFileSync(path.join(WEB_DIR, "manifest.webmanifest"), "utf8"));
+    assert.equal(meta.description, manifest.description, "the page describes itself otherwise than the app's manifest");
+    assert.equal(meta["og:description"], meta.description);
+    assert.equal(meta["og:title"], /<title>([^<]*)<\/title>/.exec(head)[1]);
+    // A square picture makes a summary card, a wide one a large card.
+    assert.equal(meta["twitter:card"], "summary");
+    assert.ok(meta["og:image"], `no og:image among ${JSON.stringify(meta)}`);
+    const image = new URL(meta["og:image"], `http://127.0.0.1:${port}/`);
+    const answer = await request(get(image.pathname));
+    assert.equal(answer.status, 200, `the preview's picture ${image}: ${answer.text.slice(0, 200)}`);
+    assert.match(answer.text, /\r\nContent-Type: image\/png/i);
+    assert.equal(meta["og:image:type"], "image/png");
+    // A PNG's size is in its first chunk, IHDR: width and height at bytes 16 and 20.
+    const png = Buffer.from(answer.text.slice(answer.text.indexOf("\r\n\r\n") + 4), "latin1");
+    assert.equal(png.toString("latin1", 12, 16), "IHDR", `${image} is not a PNG`);
+    const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
+    assert.deepEqual([meta["og:image:width"], meta["og:image:height"]], [String(width), String(height)]);
+    // Sites ask for 200 pixels or more, and crop a summary card's picture square.
+    assert.ok(width >= 200 && width === height, `the preview's picture is ${width} x ${height}`);
+  });
 });
 
 // `scripts/web --serve --lan`, in a network of the test's own: a private
