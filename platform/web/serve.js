@@ -174,7 +174,11 @@ function main() {
       process.exit(1);
     }
     if (!own.includes(host)) {
-      console.error(`'${host}' is not an address of this machine's network interfaces (those are: ${own.join(", ") || "none"})`);
+      console.error(
+        `'${host}' is not an address of this machine's network interfaces other than loopback (those are: ${
+          own.join(", ") || "none"
+        })`,
+      );
       process.exit(2);
     }
   }

@@ -452,4 +452,25 @@ describe("scripts/web --serve --lan", () => {
       assert.equal(stdout, "", "the server said it serves");
     });
   }
+
+  it("refuses --lan on a machine with no network address, with a sentence and status 1", async (t) => {
+    if (skipped) return t.skip(skipped);
+    // A network namespace of its own, with loopback alone.
+    const child = spawn("unshare", ["--user", "--map-root-user", "--net", process.execPath, SERVER, folder, "0", "--lan"]);
+    let output = "";
+    child.stdout.on("data", (chunk) => (output += chunk));
+    child.stderr.on("data", (chunk) => (output += chunk));
+    const code = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        child.kill("SIGKILL");
+        reject(new Error(`the server on loopback alone did not end within ${START_TIMEOUT_MS} ms: ${output}`));
+      }, START_TIMEOUT_MS);
+      child.on("close", (status) => {
+        clearTimeout(timer);
+        resolve(status);
+      });
+    });
+    assert.equal(code, 1, output);
+    assert.match(output, /^this machine has no network address other than loopback: is it on a network\?\n$/);
+  });
 });
