@@ -3,6 +3,8 @@
 // gets an answer, and the game's page is still served afterwards. It serves a
 // copy of the built page in a folder of the test's own, beside a folder and
 // the dotfiles that a checkout or an editor leaves in one, which are never sent.
+// The page's head is read as a site that shows a shared link reads it, and
+// `--lan` is tried in a network of the test's own (below).
 //
 // node --test serve_test.js, with VASK_WEB_DIR (the built page) set and the
 // server's packages on NODE_PATH; scripts/web-test does that.
