@@ -1,41 +1,34 @@
-# The capture keys (F12 screenshot, Left Control + F12 GIF recording).
-# The raylib that the scripts build has its own capture off and says so in a
-# stamp in its prefix; the game then handles the keys. Any other raylib keeps
-# its own keys, and the game's are left out, so that no key is handled twice.
-#   full   screenshots and GIF recording (needs giflib)
-#   off    the game leaves the keys alone
-#   auto   full with the scripts' raylib, off with any other
-set(VASK_CAPTURE auto CACHE STRING "The game's own capture keys: auto, full or off")
-set_property(CACHE VASK_CAPTURE PROPERTY STRINGS auto full off)
+# The capture keys (F12 screenshot, Left Control + F12 GIF recording). Every
+# build says whose they are (CMakePresets.json); nothing is guessed from the
+# raylib that is found:
+#   full   the game's own screenshots and GIF recording (needs giflib): the
+#          desktop and Windows builds
+#   off    the game leaves the keys alone: the web build, whose page never
+#          sees F12 (browsers keep it for their developer tools)
+# With full, a raylib that handles the keys itself is refused: both would act
+# on F12, and raylib's screenshot overwrites screenshot000.png on every run.
+include(${CMAKE_CURRENT_LIST_DIR}/raylib_capture.cmake)
 
-cmake_path(GET raylib_DIR PARENT_PATH vask_raylib_prefix) # lib/cmake
-cmake_path(GET vask_raylib_prefix PARENT_PATH vask_raylib_prefix) # lib
-cmake_path(GET vask_raylib_prefix PARENT_PATH vask_raylib_prefix)
-set(vask_raylib_stamp ${vask_raylib_prefix}/vask-build-options)
-set(vask_raylib_capture_off FALSE)
-if(EXISTS ${vask_raylib_stamp})
-  # A rebuilt raylib configures the game anew.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vask_raylib_stamp})
-  file(READ ${vask_raylib_stamp} vask_raylib_options)
-  if(vask_raylib_options MATCHES "SUPPORT_SCREEN_CAPTURE=0")
-    set(vask_raylib_capture_off TRUE)
-  endif()
+set(VASK_CAPTURE full CACHE STRING "The game's own capture keys: full or off")
+set_property(CACHE VASK_CAPTURE PROPERTY STRINGS full off)
+if(NOT VASK_CAPTURE MATCHES "^(full|off)$")
+  message(FATAL_ERROR "VASK_CAPTURE is '${VASK_CAPTURE}'; it takes full or off")
 endif()
+set(VASK_CAPTURE_MODE ${VASK_CAPTURE})
 
-if(VASK_CAPTURE STREQUAL "auto")
-  if(vask_raylib_capture_off)
-    set(VASK_CAPTURE_MODE full)
-  else()
-    set(VASK_CAPTURE_MODE off)
+if(VASK_CAPTURE_MODE STREQUAL "full")
+  if(EMSCRIPTEN)
+    message(FATAL_ERROR "the web build leaves the capture keys alone: configure it with -DVASK_CAPTURE=off "
+                        "(the preset web does)")
   endif()
-elseif(VASK_CAPTURE MATCHES "^(full|off)$")
-  set(VASK_CAPTURE_MODE ${VASK_CAPTURE})
-else()
-  message(FATAL_ERROR "VASK_CAPTURE is '${VASK_CAPTURE}'; it takes auto, full or off")
-endif()
-if(NOT VASK_CAPTURE_MODE STREQUAL "off" AND NOT vask_raylib_capture_off)
-  message(WARNING "this raylib (${raylib_DIR}) may handle F12 itself; with VASK_CAPTURE=${VASK_CAPTURE_MODE} "
-                  "the key can be handled twice")
+  vask_raylib_capture_files(vask_raylib_capturing)
+  if(vask_raylib_capturing)
+    message(FATAL_ERROR "this raylib (${vask_raylib_capturing}) handles F12 itself: it was built with "
+                        "SUPPORT_SCREEN_CAPTURE (or raylib 5's SUPPORT_GIF_RECORDING) on, and its capture "
+                        "keys would fight the game's. Use a raylib built with -DSUPPORT_SCREEN_CAPTURE=0 "
+                        "-DSUPPORT_GIF_RECORDING=0 (the scripts build one into .deps/), or configure with "
+                        "-DVASK_CAPTURE=off to leave the keys to raylib.")
+  endif()
 endif()
 
 # Each mode links one variant of the capture keys and one of the GIF encoder,

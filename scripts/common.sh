@@ -171,7 +171,9 @@ build_raylib() {
 # The same into PREFIX, logging to .deps/LOG_NAME on failure, with raylib
 # compiled with C_FLAGS; further arguments go to both CMake configurations (a
 # toolchain file for a cross build). The flags are written to a stamp in the
-# prefix, from which the game's build learns whether raylib's capture is off.
+# prefix, from which the scripts learn whether the prefix was built with the
+# options they want (the game's build reads the library itself for raylib's
+# capture code: cmake/raylib_capture.cmake).
 build_raylib_into() {
     local prefix=$1 log_name=$2 c_flags=$3
     shift 3
@@ -210,7 +212,8 @@ build_raylib_into() {
     rm -rf "$work"
 }
 
-# True when CMake finds a raylib of 5.0 or newer without our help.
+# True when CMake finds a raylib of 5.0 or newer without our help, one whose
+# own capture keys are off.
 raylib_installed() {
     local probe
     probe=$(mktemp -d)

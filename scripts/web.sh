@@ -29,8 +29,9 @@ web_engines() {
 WEB_LICENCES=(vask-game raylib stb emscripten)
 WEB_PACKAGES=(emscripten nodejs chromium cmake make zip)
 # The browser engines that the browser tests and the benchmark drive (chromium
-# is above), and the X server that Firefox and WebKit need to draw WebGL.
-WEB_TEST_PACKAGES=(firefox-esr webkit2gtk-driver xvfb xauth)
+# is above), the X server that Firefox and WebKit need to draw WebGL, and the
+# ip command with which the server test makes a network of its own.
+WEB_TEST_PACKAGES=(firefox-esr webkit2gtk-driver xvfb xauth iproute2)
 
 # Optimised links of Debian's emcc run JavaScript tools that need its acorn module.
 export NODE_PATH=/usr/share/nodejs
@@ -44,7 +45,8 @@ ensure_web_packages() {
 }
 
 # raylib's audio module is off, as on the desktop; its own capture stays as it
-# is, since the page leaves the capture keys to raylib. The flags are stamped
+# is, since the page leaves the capture keys to raylib (the preset web says
+# VASK_CAPTURE=off). The flags are stamped
 # into the prefix, so a prefix built otherwise is rebuilt.
 WEB_RAYLIB_C_FLAGS="-include $ROOT/platform/web/glfw_compat.h $RAYLIB_AUDIO_FLAGS"
 WEB_RAYLIB_OPTIONS="raylib 6.0 C flags: $RAYLIB_AUDIO_FLAGS"
@@ -84,7 +86,8 @@ ensure_web_raylib() {
 
 # Writes the zip of the page: fixed member order, modes and times (from
 # SOURCE_DATE_EPOCH when it is set), no extra fields, so that the same files
-# always give the same bytes.
+# always give the same bytes. It is written beside TO and then moved into
+# place, so that a run that fails half-way leaves the old zip whole.
 write_web_zip() {
     local from=$1 to=$2 stage
     stage=$(mktemp -d)
@@ -102,8 +105,11 @@ write_web_zip() {
         touch -d "@$epoch" "$stage/$file"
     done
     touch -d "@$epoch" "$stage/licenses"
-    rm -f "$to"
-    (cd "$stage" && TZ=UTC zip -X -D -q -9 "$to" "${members[@]}") || { rm -rf "$stage"; die "writing $to failed"; }
+    # zip adds to an archive that is there: the one of a run that was interrupted goes first.
+    rm -f "$to.tmp"
+    (cd "$stage" && TZ=UTC zip -X -D -q -9 "$to.tmp" "${members[@]}") ||
+        { rm -rf "$stage" "$to.tmp"; die "writing $to failed"; }
+    mv "$to.tmp" "$to"
     rm -rf "$stage"
 }
 

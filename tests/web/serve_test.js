@@ -3,9 +3,11 @@
 // gets an answer, and the game's page is still served afterwards. It serves a
 // copy of the built page in a folder of the test's own, beside a folder and
 // the dotfiles that a checkout or an editor leaves in one, which are never sent.
+// The page's head is read as a site that shows a shared link reads it, and
+// `--lan` is tried in a network of the test's own (below).
 //
-// node --test serve_test.js, with VASK_WEB_DIR (the built page) set and `send`
-// on NODE_PATH; scripts/web-test does that.
+// node --test serve_test.js, with VASK_WEB_DIR (the built page) set and the
+// server's packages on NODE_PATH; scripts/web-test does that.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -16,6 +18,7 @@ const net = require("net");
 const os = require("os");
 const path = require("path");
 const { after, before, describe, it } = require("node:test");
+const qrcode = require("qrcode-generator");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
 const SERVER = path.join(__dirname, "../../platform/web/serve.js");
@@ -214,5 +217,262 @@ describe("scripts/web --serve", () => {
     const page = await request(get("/"));
     assert.match(page.text, /<title>Vask game<\/title>/);
     assert.equal(server.exitCode, null, `the server stopped: ${server.exitedWith}`);
+  });
+
+  // What a site that shows a shared link as a card reads from the page's
+  // head. The picture is fetched as such a site fetches it, from the page's
+  // address; the server's folder holds only the page's files, so a picture
+  // that is served is one that is shipped.
+  it("gives the page a description and a link preview whose picture it ships", async () => {
+    const { text } = await request(get("/"));
+    const head = text.slice(0, text.indexOf("</head>"));
+    const meta = Object.fromEntries(
+      [...head.matchAll(/<meta (?:name|property)="([^"]+)" content="([^"]*)">/g)].map(([, key, value]) => [key, value]),
+    );
+    const manifest = JSON.parse(fs.readFileSync(path.join(WEB_DIR, "manifest.webmanifest"), "utf8"));
+    assert.equal(meta.description, manifest.description, "the page describes itself otherwise than the app's manifest");
+    assert.equal(meta["og:description"], meta.description);
+    assert.equal(meta["og:title"], /<title>([^<]*)<\/title>/.exec(head)[1]);
+    // A square picture makes a summary card, a wide one a large card.
+    assert.equal(meta["twitter:card"], "summary");
+    assert.ok(meta["og:image"], `no og:image among ${JSON.stringify(meta)}`);
+    const image = new URL(meta["og:image"], `http://127.0.0.1:${port}/`);
+    const answer = await request(get(image.pathname));
+    assert.equal(answer.status, 200, `the preview's picture ${image}: ${answer.text.slice(0, 200)}`);
+    assert.match(answer.text, /\r\nContent-Type: image\/png/i);
+    assert.equal(meta["og:image:type"], "image/png");
+    // A PNG's size is in its first chunk, IHDR: width and height at bytes 16 and 20.
+    const png = Buffer.from(answer.text.slice(answer.text.indexOf("\r\n\r\n") + 4), "latin1");
+    assert.equal(png.toString("latin1", 12, 16), "IHDR", `${image} is not a PNG`);
+    const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
+    assert.deepEqual([meta["og:image:width"], meta["og:image:height"]], [String(width), String(height)]);
+    // Sites ask for 200 pixels or more, and crop a summary card's picture square.
+    assert.ok(width >= 200 && width === height, `the preview's picture is ${width} x ${height}`);
+  });
+});
+
+// `scripts/web --serve --lan`, in a network of the test's own: a private
+// network namespace (in a user namespace of its own, so that it needs no
+// root) whose two ends of a veth pair carry documentation addresses. The
+// server and every request run inside it: nothing reaches the machine's own
+// network, and the server's choice of address meets interfaces that the test
+// knows. Needs util-linux's unshare and nsenter, and iproute2's ip.
+describe("scripts/web --serve --lan", () => {
+  const INTERFACES = [
+    { name: "vask-a", address: "198.51.100.7" },
+    { name: "vask-b", address: "203.0.113.7" },
+  ];
+  const SETUP = [
+    "ip link set lo up",
+    `ip link add ${INTERFACES[0].name} type veth peer name ${INTERFACES[1].name}`,
+    ...INTERFACES.flatMap(({ name, address }) => [`ip addr add ${address}/24 dev ${name}`, `ip link set ${name} up`]),
+    `ip route add default dev ${INTERFACES[0].name}`,
+  ].join(" && ");
+  // Fetches the URL in argv[1] and prints { status, body } or { error }.
+  const CLIENT = `
+    const request = require("http").get(process.argv[1], (response) => {
+      let body = "";
+      response.on("data", (chunk) => (body += chunk));
+      response.on("end", () => console.log(JSON.stringify({ status: response.statusCode, body })));
+    });
+    request.setTimeout(${ANSWER_TIMEOUT_MS}, () => request.destroy(new Error("no answer")));
+    request.on("error", (error) => console.log(JSON.stringify({ error: error.code || error.message })));`;
+
+  let network; // the process that holds the namespace
+  let skipped;
+  const servers = [];
+
+  // Runs `command` in the test's network, to its end or the limit; resolves to { code, stdout, stderr }.
+  function runInNetwork(command, args) {
+    return new Promise((resolve, reject) => {
+      const child = spawn("nsenter", ["-t", String(network.pid), "-U", "-n", command, ...args]);
+      let stdout = "";
+      let stderr = "";
+      child.stdout.on("data", (chunk) => (stdout += chunk));
+      child.stderr.on("data", (chunk) => (stderr += chunk));
+      const timer = setTimeout(() => {
+        child.kill("SIGKILL");
+        reject(new Error(`${command} ${args.join(" ").slice(0, 80)} did not end within ${START_TIMEOUT_MS} ms: ${stderr}`));
+      }, START_TIMEOUT_MS);
+      child.on("close", (code) => {
+        clearTimeout(timer);
+        resolve({ code, stdout, stderr });
+      });
+    });
+  }
+
+  async function fetchInNetwork(url) {
+    const { stdout, stderr } = await runInNetwork(process.execPath, ["-e", CLIENT, url]);
+    assert.ok(stdout, `the request for ${url} printed nothing: ${stderr}`);
+    return JSON.parse(stdout);
+  }
+
+  // Starts serve.js with `options` in the test's network; resolves to its URL
+  // and its output, once it has said how to stop it, which it says last.
+  function startServerInNetwork(options) {
+    const child = spawn("nsenter", ["-t", String(network.pid), "-U", "-n", process.execPath, SERVER, folder, ...options]);
+    servers.push(child);
+    let out = "";
+    let log = "";
+    child.stderr.on("data", (chunk) => (log += chunk));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(
+        () => reject(new Error(`the server (${options.join(" ")}) printed no address within ${START_TIMEOUT_MS} ms: ${out}${log}`)),
+        START_TIMEOUT_MS,
+      );
+      child.stdout.on("data", (chunk) => {
+        out += chunk;
+        const match = /(http:\/\/[^/\s]+\/)[^]*Ctrl\+C stops the server/.exec(out);
+        if (match) {
+          clearTimeout(timer);
+          resolve({ url: match[1], out });
+        }
+      });
+      child.on("exit", (code) => {
+        clearTimeout(timer);
+        reject(new Error(`the server (${options.join(" ")}) exited (${code}) before serving: ${log}`));
+      });
+    });
+  }
+
+  // The modules of the QR code printed after `heading` in `out`, as rows of
+  // booleans (true: dark), without the light quiet zone around them. Each
+  // character holds two modules, one above the other; light ones are drawn.
+  function printedModules(out, heading) {
+    const start = out.indexOf(heading) + heading.length;
+    const lines = out.slice(start, out.indexOf("\nCtrl+C", start)).trim().split("\n");
+    const UPPER_DARK = { "█": false, "▀": false, "▄": true, " ": true };
+    const LOWER_DARK = { "█": false, "▀": true, "▄": false, " ": true };
+    const rows = lines.flatMap((line) => [[...line].map((c) => UPPER_DARK[c]), [...line].map((c) => LOWER_DARK[c])]);
+    // A code of an odd number of rows ends in a line of upper halves alone.
+    if (/^[▀ ]+$/.test(lines[lines.length - 1])) rows.pop();
+    assert.ok(rows.flat().every((module) => module !== undefined), `not a QR code of block characters:\n${lines.join("\n")}`);
+    const dark = rows.map((row) => row.map((module, column) => (module ? column : -1)).filter((column) => column >= 0));
+    const top = dark.findIndex((columns) => columns.length > 0);
+    const bottom = dark.findLastIndex((columns) => columns.length > 0);
+    const left = Math.min(...dark.flat());
+    const right = Math.max(...dark.flat());
+    return rows.slice(top, bottom + 1).map((row) => row.slice(left, right + 1));
+  }
+
+  // True when `modules` are the QR code of `text` at one of the four error correction levels.
+  function isQrCodeOf(modules, text) {
+    return ["L", "M", "Q", "H"].some((level) => {
+      const code = qrcode(0, level);
+      code.addData(text);
+      code.make();
+      const size = code.getModuleCount();
+      return (
+        modules.length === size &&
+        modules.every((row, r) => row.length === size && row.every((module, c) => module === code.isDark(r, c)))
+      );
+    });
+  }
+
+  before(async () => {
+    network = spawn("unshare", ["--user", "--map-root-user", "--net", "sh", "-c", `${SETUP} && echo ready && exec sleep infinity`]);
+    let log = "";
+    network.stderr.on("data", (chunk) => (log += chunk));
+    const made = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`the test's network was not made within ${START_TIMEOUT_MS} ms: ${log}`)), START_TIMEOUT_MS);
+      network.stdout.on("data", (chunk) => {
+        if (String(chunk).includes("ready")) {
+          clearTimeout(timer);
+          resolve(true);
+        }
+      });
+      network.on("error", (error) => {
+        clearTimeout(timer);
+        reject(new Error(`could not run unshare (util-linux) to make the test's network: ${error.message}`));
+      });
+      network.on("exit", () => {
+        clearTimeout(timer);
+        resolve(false);
+      });
+    });
+    if (made) return;
+    // A kernel or container that refuses namespaces cannot run these cases;
+    // a missing ip (iproute2, which scripts/web-test installs) is a fault.
+    assert.doesNotMatch(log, /ip: not found|ip: No such file/, `the test's network needs iproute2's ip: ${log}`);
+    skipped = `no network namespace of the test's own could be made here: ${log.trim()}`;
+  });
+
+  after(() => {
+    for (const child of servers) if (child.exitCode === null) child.kill();
+    if (network && network.exitCode === null) network.kill();
+  });
+
+  it("answers on the network address it is given, and prints it, the warning and its QR code", async (t) => {
+    if (skipped) return t.skip(skipped);
+    const { address } = INTERFACES[1];
+    const { url, out } = await startServerInNetwork(["0", "--lan", address]);
+    assert.match(url, new RegExp(`^http://${address.replace(/\./g, "\\.")}:\\d+/$`), out);
+    assert.match(out, /Anyone on that network can load the page/, out);
+    const heading = "point its camera at this code:";
+    assert.ok(out.includes(heading), out);
+    assert.ok(isQrCodeOf(printedModules(out, heading), url), `the QR code printed is not that of ${url}:\n${out}`);
+    const answer = await fetchInNetwork(url);
+    assert.equal(answer.status, 200, JSON.stringify(answer).slice(0, 200));
+    assert.match(answer.body, /<title>Vask game<\/title>/);
+  });
+
+  it("answers only on 127.0.0.1 without --lan", async (t) => {
+    if (skipped) return t.skip(skipped);
+    const { url } = await startServerInNetwork(["0"]);
+    const port = new URL(url).port;
+    assert.equal(url, `http://127.0.0.1:${port}/`);
+    for (const { address } of INTERFACES) {
+      const answer = await fetchInNetwork(`http://${address}:${port}/`);
+      assert.equal(answer.error, "ECONNREFUSED", `without --lan, ${address} answered: ${JSON.stringify(answer).slice(0, 200)}`);
+    }
+    assert.equal((await fetchInNetwork(url)).status, 200, "the server did not answer on 127.0.0.1 either");
+  });
+
+  // Either interface in turn holds the default route, so that taking the
+  // first address fails one of the two.
+  for (const { name, address } of INTERFACES) {
+    it(`takes the address of the default route's interface, ${name}, when given none`, async (t) => {
+      if (skipped) return t.skip(skipped);
+      const route = await runInNetwork("ip", ["route", "replace", "default", "dev", name]);
+      assert.equal(route.code, 0, route.stderr);
+      const { url, out } = await startServerInNetwork(["--lan"]);
+      assert.equal(new URL(url).hostname, address, out);
+      assert.equal((await fetchInNetwork(url)).status, 200);
+    });
+  }
+
+  const REFUSED = [
+    { name: "an address of no interface here", address: "192.0.2.200" },
+    { name: "a loopback address", address: "127.0.0.1" },
+  ];
+  for (const { name, address } of REFUSED) {
+    it(`refuses --lan with ${name}, with a sentence and status 2`, async (t) => {
+      if (skipped) return t.skip(skipped);
+      const { code, stdout, stderr } = await runInNetwork(process.execPath, [SERVER, folder, "0", "--lan", address]);
+      assert.equal(code, 2, `${stdout}${stderr}`);
+      assert.match(stderr, new RegExp(`'${address.replace(/\./g, "\\.")}' is not an address of this machine's network interfaces`));
+      assert.equal(stdout, "", "the server said it serves");
+    });
+  }
+
+  it("refuses --lan on a machine with no network address, with a sentence and status 1", async (t) => {
+    if (skipped) return t.skip(skipped);
+    // A network namespace of its own, with loopback alone.
+    const child = spawn("unshare", ["--user", "--map-root-user", "--net", process.execPath, SERVER, folder, "0", "--lan"]);
+    let output = "";
+    child.stdout.on("data", (chunk) => (output += chunk));
+    child.stderr.on("data", (chunk) => (output += chunk));
+    const code = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        child.kill("SIGKILL");
+        reject(new Error(`the server on loopback alone did not end within ${START_TIMEOUT_MS} ms: ${output}`));
+      }, START_TIMEOUT_MS);
+      child.on("close", (status) => {
+        clearTimeout(timer);
+        resolve(status);
+      });
+    });
+    assert.equal(code, 1, output);
+    assert.match(output, /^this machine has no network address other than loopback: is it on a network\?\n$/);
   });
 });
