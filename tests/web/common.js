@@ -14,8 +14,14 @@ const drivers = require("./drivers");
 const { serve } = require("./fixture_server");
 const screen = require("./screen");
 
-// The seconds from a step until the game reads the keys again, as game/player.h has it.
-const MOVE_DELAY = 0.15;
+// The seconds from a step until the game reads the keys again, read from the
+// game's own constant in game/player.h, so that the tests never hold a copy.
+const MOVE_DELAY = (() => {
+  const header = fs.readFileSync(path.join(__dirname, "..", "..", "game", "player.h"), "utf8");
+  const found = /\bMOVE_DELAY = ([0-9.]+)f;/.exec(header);
+  assert.ok(found, "game/player.h defines no MOVE_DELAY = <seconds>f");
+  return Number(found[1]);
+})();
 
 // The engines of VASK_WEB_ENGINES (comma-separated), or every engine of drivers.js.
 const ENGINES = process.env.VASK_WEB_ENGINES ? process.env.VASK_WEB_ENGINES.split(",") : drivers.ENGINES;

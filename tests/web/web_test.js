@@ -14,7 +14,7 @@ const assert = require("node:assert/strict");
 const { after, before, beforeEach, describe, it } = require("node:test");
 
 const common = require("./common");
-const { ENGINES, afterEvents, fakeGamepad, keepShot, mostSteps, sleep, walkUpToTree, watchPage } = common;
+const { ENGINES, MOVE_DELAY, afterEvents, fakeGamepad, keepShot, mostSteps, sleep, walkUpToTree, watchPage } = common;
 const drivers = require("./drivers");
 const { serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
@@ -263,7 +263,7 @@ function engineCases(engine) {
       });
 
       it(`${engine}: steps one cell for a tap of each of D, A, W and S, and the status line follows`, async () => {
-        // Several frames long, and well under the move delay of 0.15 s.
+        // Several frames long, and well under the move delay.
         const TAP_MS = 50;
         // A loaded machine can let a tap fall between two frames, or its driver
         // send the key up so late that the tap may step twice.
@@ -393,10 +393,10 @@ function engineCases(engine) {
         const steps = screen.playerShift(before, screen.treeMap(shot), 1, 0, 13);
         if (steps === null) assert.fail(`the world did not move right by whole cells: ${keep(shot, "dpad")}`);
         // By the page's own clock, the button was down `held` seconds: one step at
-        // once, then one per move delay of 0.15 s at most, and one more for raylib's
+        // once, then one per move delay at most, and one more for raylib's
         // frame time, which is the frame before's.
         const held = (releasedAt - pressedAt) / 1000;
-        const most = 2 + Math.floor(held / 0.15);
+        const most = 2 + Math.floor(held / MOVE_DELAY);
         assert.ok(steps >= 5 && steps <= most, `${steps} steps while the page held the d-pad ${held} s`);
         await expectStill(screen.treeMap(shot), 600, "dpad-released");
       });
