@@ -168,6 +168,19 @@ async function watchPage(page, timeoutMs = 5000) {
   }
 }
 
+// Waits until the page of WATCH_PAGE has drawn `count` frames more: what
+// should not happen has had those frames to show, however slow the machine.
+async function waitForFramesDrawn(page, count, timeoutMs = 5000 + 250 * count) {
+  const first = await page.evaluate("window.vaskSeen.frames");
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const drawn = (await page.evaluate("window.vaskSeen.frames")) - first;
+    if (drawn >= count) return;
+    assert.ok(Date.now() < deadline, `the page drew ${drawn} frames in ${timeoutMs} ms, not ${count}`);
+    await sleep(10);
+  }
+}
+
 // The most steps that a key or finger may make which the page of WATCH_PAGE
 // had down from `from` to `to` (ms, the page's clock): one at once, then one
 // per move delay. The game's first delay counts the frame that ended before
@@ -344,6 +357,7 @@ module.exports = {
   ENGINES,
   MOVE_DELAY,
   watchPage,
+  waitForFramesDrawn,
   mostSteps,
   afterEvents,
   EngineRun,

@@ -347,7 +347,8 @@ function engineCases(engine) {
             await sleep(16);
           }
           await touch("touchEnd", [{ x: 60, y, id: 1 }, { x: 1220, y, id: 2 }]);
-          await sleep(300);
+          // Time for a zoom or a scroll that the spread began to show.
+          await common.waitForFramesDrawn(page, 20);
           const view = await page.evaluate("({ scale: visualViewport.scale, x: scrollX, y: scrollY })");
           assert.deepEqual(view, { scale: 1, x: 0, y: 0 }, `after a spread at canvas y ${y}`);
         }
@@ -429,7 +430,9 @@ function engineCases(engine) {
           const entered = Date.now() + FRAME_TIMEOUT_MS;
           while (!(await locking.evaluate("window.vaskLocks.length > 0")) && Date.now() < entered) await sleep(20);
           assert.deepEqual(await locking.evaluate("window.vaskLocks"), ["landscape"], "no lock asked for on entering full screen");
-          await sleep(200); // time for a refusal to surface as an error, if it were one
+          // Time for a refusal to surface as an error, if it were one.
+          await watchPage(locking);
+          await common.waitForFramesDrawn(locking, 12);
           assert.equal(await locking.message(), "", "the page shows a message after the refusal");
           assert.deepEqual(locking.errors, []);
           await locking.evaluate("document.fullscreenElement && document.exitFullscreen()");
