@@ -41,6 +41,16 @@ const ARROWS = [
   { key: "ArrowDown", stepX: 0, stepY: 1 },
 ];
 
+// Keys by their place on the keyboard, as the desktop game reads them: the key
+// in W's place walks up whatever letter the layout gives it (Z on a French
+// keyboard), and the W of such a layout, in Z's place, does not.
+const PLACES = [
+  { name: "the key in W's place that the layout names Z", code: "KeyW", key: "z", keyCode: 90, walksUp: true },
+  { name: "the key in Z's place that the layout names W", code: "KeyZ", key: "w", keyCode: 87, walksUp: false },
+];
+// Frames that a key in Z's place is held: more than a move delay's worth.
+const HELD_FRAMES = 30;
+
 // Room on every side of the frame, so that the page can scroll every way, and
 // the page scrolled so that the frame lies inside the viewport with a margin
 // wider than a key's scroll step (CSS pixels); says where the page then is.
@@ -239,6 +249,26 @@ function engineCases(engine) {
           if (!walked.ok) assert.fail(`${arrow.key} did not walk the player two cells: ${keep(walked.shot, arrow.key)}`);
         }
       });
+
+      for (const place of PLACES) {
+        it(`${engine}: ${place.walksUp ? "walks up" : "stands"} while ${place.name} is held`, async (t) => {
+          const before = screen.treeMap(await startGameWithFreeRun(0, -1, 3));
+          if (!page.trustedKeys) t.diagnostic(`${engine}'s driver sends no key of a place of its choosing: the page's script made the key events`);
+          const up = (s) => screen.playerShift(before, screen.treeMap(s), 0, -1, 3);
+          await page.keyAt("keydown", place);
+          if (place.walksUp) {
+            const walked = await waitForFrame((s) => up(s) >= 2);
+            await page.keyAt("keyup", place);
+            if (!walked.ok) assert.fail(`${place.code} with the letter ${place.key} did not walk up two cells: ${keep(walked.shot, place.code)}`);
+            return;
+          }
+          await afterEvents(page, "keydown", 1);
+          await common.waitForFramesDrawn(page, HELD_FRAMES);
+          const { shot } = await waitForFrame(() => true);
+          await page.keyAt("keyup", place);
+          if (up(shot) !== 0) assert.fail(`${place.code} with the letter ${place.key} moved the player: ${keep(shot, place.code)}`);
+        });
+      }
 
       it(`${engine}: shows trees in their tint on about six cells in a hundred, and another layout on a reload`, async () => {
         const maps = [];
