@@ -642,19 +642,41 @@ function engineCases(engine) {
         await expectStill(screen.treeMap((await waitForFrame(() => true)).shot), 600, "three-together-lifted");
       });
 
-      stepping("stops when the touch is cancelled", {}, async (t) => {
-        if (!page.touch.cancel) {
-          t.skip(page.touch.noCancel);
-          return;
-        }
-        const start = screen.treeMap(await startGameWithFreeCells(row(1, 12)));
-        await touch("touchStart", [RIGHT]);
-        const walking = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 12) >= 1);
-        await touch("touchCancel", []);
-        if (!walking.ok) assert.fail(`no walk right: ${keep(walking.shot, "cancel")}`);
-        const shot = await frameAfter("touchcancel");
-        await expectStill(screen.treeMap(shot), 800, "cancelled");
-      });
+      // A cancel stops the walk whatever came before it: the fingers put down
+      // (all right of the player), and those lifted before the cancel.
+      const CANCELS = [
+        { name: "the touch is cancelled", downs: [{ ...RIGHT, id: 1 }], lifts: [] },
+        {
+          name: "the finger left down after a lift is cancelled",
+          downs: [{ ...RIGHT, id: 1 }, { ...FAR_RIGHT, id: 2 }],
+          lifts: [{ ...FAR_RIGHT, id: 2 }],
+        },
+      ];
+      for (const cancel of CANCELS) {
+        stepping(`stops when ${cancel.name}`, {}, async (t) => {
+          if (!page.touch.cancel) {
+            t.skip(page.touch.noCancel);
+            return;
+          }
+          const name = `cancel-${cancel.downs.length}`;
+          const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
+          const shift = (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 18);
+          for (const finger of cancel.downs) await touch("touchStart", [finger]);
+          const walking = await waitForFrame((s) => shift(s) >= 1);
+          if (!walking.ok) assert.fail(`no walk right: ${keep(walking.shot, name)}`);
+          if (cancel.lifts.length > 0) {
+            await touch("touchEnd", cancel.lifts);
+            // A frame drawn after the page had the lift, then a step more than it shows.
+            const lifted = await frameAfter("touchend", cancel.lifts.length);
+            const liftedAt = shift(lifted);
+            const walkedOn = liftedAt !== null && (await waitForFrame((s) => shift(s) >= liftedAt + 1));
+            if (!walkedOn.ok) assert.fail(`the finger left down did not walk on after the lift: ${keep(lifted, name)}`);
+          }
+          await touch("touchCancel", []);
+          const shot = await frameAfter("touchcancel");
+          await expectStill(screen.treeMap(shot), 800, `${name}-cancelled`);
+        });
+      }
 
       stepping("moves nothing for a finger held inside the player's cell", {}, async () => {
         for (const point of [IN_CELL, CENTRE]) {
