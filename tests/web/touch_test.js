@@ -678,6 +678,28 @@ function engineCases(engine) {
         });
       }
 
+      stepping("steps right and up at once for a finger right of the player and one above it, as D and W held together", {}, async () => {
+        const pair = [{ ...RIGHT, id: 1 }, { ...ABOVE, id: 2 }];
+        // Each step goes right, then up from there; a frame may read the finger
+        // right before the one above, and step right alone once first. The
+        // cells of both walks are free.
+        const STEPS = 3;
+        const diagonal = (from) => row(from, from + STEPS - 1).flatMap(([dx]) => [[dx, from - dx], [dx, from - 1 - dx]]);
+        const start = screen.treeMap(await startGameWithFreeCells(diagonal(1).concat(diagonal(2))));
+        const ways = (s) => rightThenUp(start, screen.treeMap(s), STEPS + 1, STEPS);
+        await touch("touchStart", pair);
+        const walked = await waitForFrame((s) => {
+          const m = ways(s);
+          return m !== null && m.up >= 2;
+        });
+        await touch("touchEnd", pair);
+        const m = ways(walked.shot);
+        if (!walked.ok || m === null || m.right < m.up || m.right > m.up + 1) {
+          const moved = m === null ? "not by whole cells right, then up" : `${m.right} right and ${m.up} up`;
+          assert.fail(`the two fingers did not step the player right and up together (${moved}): ${keep(walked.shot, "two-ways")}`);
+        }
+      });
+
       stepping("moves nothing for a finger held inside the player's cell", {}, async () => {
         for (const point of [IN_CELL, CENTRE]) {
           const start = screen.treeMap(await startGameWithFreeCells(row(1, 4).concat([[0, -1], [-1, 0], [0, 1]])));
