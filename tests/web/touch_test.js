@@ -669,8 +669,9 @@ function engineCases(engine) {
             // A frame drawn after the page had the lift, then a step more than it shows.
             const lifted = await frameAfter("touchend", cancel.lifts.length);
             const liftedAt = shift(lifted);
-            const walkedOn = liftedAt !== null && (await waitForFrame((s) => shift(s) >= liftedAt + 1));
-            if (!walkedOn.ok) assert.fail(`the finger left down did not walk on after the lift: ${keep(lifted, name)}`);
+            if (liftedAt === null) assert.fail(`the world did not move right by whole cells: ${keep(lifted, name)}`);
+            const walkedOn = await waitForFrame((s) => shift(s) >= liftedAt + 1);
+            if (!walkedOn.ok) assert.fail(`the finger left down did not walk on after the lift: ${keep(walkedOn.shot, name)}`);
           }
           await touch("touchCancel", []);
           const shot = await frameAfter("touchcancel");
