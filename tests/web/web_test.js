@@ -187,9 +187,11 @@ function engineCases(engine) {
         }
         // A few frames of play, and a step, after the first.
         await page.press("d");
-        await sleep(200);
+        await afterEvents(page, "keydown", 1);
+        await common.waitForFramesDrawn(page, 12);
         await page.release("d");
-        await sleep(300);
+        await afterEvents(page, "keyup", 1);
+        await common.waitForFramesDrawn(page, 18);
         assert.deepEqual(page.errors, []);
       });
 
