@@ -76,6 +76,9 @@ struct GamepadRead {
 // Globals
 // ---------------------------------------------------------------------------
 extern Player player;
+// The frame time (seconds) that the last handle_player_input read and moved the
+// player by; the window tests compare it with raylib's figures.
+extern float input_frame_time;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -110,7 +113,9 @@ HeldKeys touch_held_keys(Vector2 touch, int window_width, int window_height, con
 // last, and every point counts; the button lifted in this frame counts the
 // points only when one of the last frame's points is gone from the list (a
 // touchend, not a touchcancel); the button up since an earlier frame keeps the
-// last frame's answer, since only a touchstart adds a finger.
+// last frame's answer, since only a touchstart adds a finger. (A touchcancel
+// after a lift has left the button up changes nothing that raylib reports: the
+// page then takes the cancelled points off raylib's list itself.)
 FingerState next_finger_state(const FingerState& last, const TouchRead& now);
 
 // Keys held in either `a` or `b`, as keys held together.

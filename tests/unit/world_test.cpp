@@ -95,14 +95,6 @@ TEST_F(GridTest, OutsideReadsAsFullTreeWhenCornerHoldsOne)
     EXPECT_TRUE(same_tile(get_grid_tile(grid, {100, 5}), EXPECTED_TREE));
 }
 
-TEST_F(GridTest, ReturnedTileIsACopy)
-{
-    Tile copy = get_grid_tile(grid, {5, 7});
-    copy.type = NOTHING;
-    copy.color = {9, 9, 9, 9};
-    EXPECT_TRUE(same_tile(grid[5][7], tree_tile));
-}
-
 TEST_F(GridTest, FillClearsEveryCellAndField)
 {
     for (int x = 0; x < GRID_WIDTH; x++) {

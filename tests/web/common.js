@@ -14,8 +14,14 @@ const drivers = require("./drivers");
 const { serve } = require("./fixture_server");
 const screen = require("./screen");
 
-// The seconds from a step until the game reads the keys again, as game/player.h has it.
-const MOVE_DELAY = 0.15;
+// The seconds from a step until the game reads the keys again, read from the
+// game's own constant in game/player.h, so that the tests never hold a copy.
+const MOVE_DELAY = (() => {
+  const header = fs.readFileSync(path.join(__dirname, "..", "..", "game", "player.h"), "utf8");
+  const found = /\bMOVE_DELAY = ([0-9.]+)f;/.exec(header);
+  assert.ok(found, "game/player.h defines no MOVE_DELAY = <seconds>f");
+  return Number(found[1]);
+})();
 
 // The engines of VASK_WEB_ENGINES (comma-separated), or every engine of drivers.js.
 const ENGINES = process.env.VASK_WEB_ENGINES ? process.env.VASK_WEB_ENGINES.split(",") : drivers.ENGINES;
@@ -158,6 +164,19 @@ async function watchPage(page, timeoutMs = 5000) {
   const deadline = Date.now() + timeoutMs;
   while ((await page.evaluate("window.vaskSeen.frames")) < 2) {
     assert.ok(Date.now() < deadline, `the page drew no frames in ${timeoutMs} ms`);
+    await sleep(10);
+  }
+}
+
+// Waits until the page of WATCH_PAGE has drawn `count` frames more: what
+// should not happen has had those frames to show, however slow the machine.
+async function waitForFramesDrawn(page, count, timeoutMs = 5000 + 250 * count) {
+  const first = await page.evaluate("window.vaskSeen.frames");
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const drawn = (await page.evaluate("window.vaskSeen.frames")) - first;
+    if (drawn >= count) return;
+    assert.ok(Date.now() < deadline, `the page drew ${drawn} frames in ${timeoutMs} ms, not ${count}`);
     await sleep(10);
   }
 }
@@ -338,6 +357,7 @@ module.exports = {
   ENGINES,
   MOVE_DELAY,
   watchPage,
+  waitForFramesDrawn,
   mostSteps,
   afterEvents,
   EngineRun,

@@ -5,6 +5,14 @@
 //   goto(url)               load and wait for the load event
 //   press(key), release(key) a key down or up ("w", "a", ..., or "ArrowUp",
 //                           "ArrowLeft", "ArrowDown", "ArrowRight"), as separate events
+//   keyAt(type, { code, key, keyCode }) a "keydown" or "keyup" of the key in
+//                           `code`'s place that the layout names `key`, of
+//                           legacy `keyCode`: in Chromium a trusted event of the
+//                           DevTools protocol; elsewhere one made by page script
+//                           (BiDi's and WebDriver's key actions take a character
+//                           alone, never a place of the driver's choosing), at
+//                           the focused element, as the browser sends one;
+//                           trustedKeys says which
 //   click(x, y)             a left click at viewport pixels
 //   mouseDown(x, y), mouseUp(x, y) the left button down or up there, as separate events
 //   touch                   fingers on the page: down(points), move(points) and
@@ -264,6 +272,23 @@ class BasePage {
     return this.screenshot({ x: box.x + clip.x, y: box.y + clip.y, width: clip.width, height: clip.height });
   }
 
+  // A key event made in the page, where the driver cannot send one of a
+  // place and a letter of its choosing.
+  keyAt(type, { code, key, keyCode }) {
+    return this.evaluate(`(() => {
+      const event = new KeyboardEvent(${JSON.stringify(type)}, { code: ${JSON.stringify(code)}, key: ${JSON.stringify(key)},
+        keyCode: ${Number(keyCode)}, bubbles: true, cancelable: true });
+      // An engine that takes no keyCode in the event's init.
+      if (event.keyCode !== ${Number(keyCode)}) Object.defineProperty(event, "keyCode", { value: ${Number(keyCode)}, configurable: true });
+      (document.activeElement || document.body).dispatchEvent(event);
+      return true;
+    })()`);
+  }
+
+  get trustedKeys() {
+    return false;
+  }
+
   // The bytes that the page's document and its resources took on the wire.
   async transferredBytes() {
     return this.evaluate(`performance.getEntriesByType("navigation").concat(performance.getEntriesByType("resource"))
@@ -450,6 +475,24 @@ class PuppeteerPage extends BasePage {
 
   release(key) {
     return this.page.keyboard.up(key);
+  }
+
+  // Chromium's key events of a place and a letter, over the DevTools protocol.
+  async keyAt(type, place) {
+    if (this.engine !== "chromium") return super.keyAt(type, place);
+    const cdp = await this.cdp();
+    const { code, key, keyCode } = place;
+    await cdp.send("Input.dispatchKeyEvent", {
+      type: type === "keydown" ? "rawKeyDown" : "keyUp",
+      code,
+      key,
+      windowsVirtualKeyCode: keyCode,
+    });
+    return true;
+  }
+
+  get trustedKeys() {
+    return this.engine === "chromium";
   }
 
   click(x, y) {

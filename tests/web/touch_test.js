@@ -347,7 +347,8 @@ function engineCases(engine) {
             await sleep(16);
           }
           await touch("touchEnd", [{ x: 60, y, id: 1 }, { x: 1220, y, id: 2 }]);
-          await sleep(300);
+          // Time for a zoom or a scroll that the spread began to show.
+          await common.waitForFramesDrawn(page, 20);
           const view = await page.evaluate("({ scale: visualViewport.scale, x: scrollX, y: scrollY })");
           assert.deepEqual(view, { scale: 1, x: 0, y: 0 }, `after a spread at canvas y ${y}`);
         }
@@ -429,7 +430,9 @@ function engineCases(engine) {
           const entered = Date.now() + FRAME_TIMEOUT_MS;
           while (!(await locking.evaluate("window.vaskLocks.length > 0")) && Date.now() < entered) await sleep(20);
           assert.deepEqual(await locking.evaluate("window.vaskLocks"), ["landscape"], "no lock asked for on entering full screen");
-          await sleep(200); // time for a refusal to surface as an error, if it were one
+          // Time for a refusal to surface as an error, if it were one.
+          await watchPage(locking);
+          await common.waitForFramesDrawn(locking, 12);
           assert.equal(await locking.message(), "", "the page shows a message after the refusal");
           assert.deepEqual(locking.errors, []);
           await locking.evaluate("document.fullscreenElement && document.exitFullscreen()");
@@ -639,18 +642,63 @@ function engineCases(engine) {
         await expectStill(screen.treeMap((await waitForFrame(() => true)).shot), 600, "three-together-lifted");
       });
 
-      stepping("stops when the touch is cancelled", {}, async (t) => {
-        if (!page.touch.cancel) {
-          t.skip(page.touch.noCancel);
-          return;
+      // A cancel stops the walk whatever came before it: the fingers put down
+      // (all right of the player), and those lifted before the cancel.
+      const CANCELS = [
+        { name: "the touch is cancelled", downs: [{ ...RIGHT, id: 1 }], lifts: [] },
+        {
+          name: "the finger left down after a lift is cancelled",
+          downs: [{ ...RIGHT, id: 1 }, { ...FAR_RIGHT, id: 2 }],
+          lifts: [{ ...FAR_RIGHT, id: 2 }],
+        },
+      ];
+      for (const cancel of CANCELS) {
+        stepping(`stops when ${cancel.name}`, {}, async (t) => {
+          if (!page.touch.cancel) {
+            t.skip(page.touch.noCancel);
+            return;
+          }
+          const name = `cancel-${cancel.downs.length}`;
+          const start = screen.treeMap(await startGameWithFreeCells(row(1, 18)));
+          const shift = (s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 18);
+          for (const finger of cancel.downs) await touch("touchStart", [finger]);
+          const walking = await waitForFrame((s) => shift(s) >= 1);
+          if (!walking.ok) assert.fail(`no walk right: ${keep(walking.shot, name)}`);
+          if (cancel.lifts.length > 0) {
+            await touch("touchEnd", cancel.lifts);
+            // A frame drawn after the page had the lift, then a step more than it shows.
+            const lifted = await frameAfter("touchend", cancel.lifts.length);
+            const liftedAt = shift(lifted);
+            if (liftedAt === null) assert.fail(`the world did not move right by whole cells: ${keep(lifted, name)}`);
+            const walkedOn = await waitForFrame((s) => shift(s) >= liftedAt + 1);
+            if (!walkedOn.ok) assert.fail(`the finger left down did not walk on after the lift: ${keep(walkedOn.shot, name)}`);
+          }
+          await touch("touchCancel", []);
+          const shot = await frameAfter("touchcancel");
+          await expectStill(screen.treeMap(shot), 800, `${name}-cancelled`);
+        });
+      }
+
+      stepping("steps right and up at once for a finger right of the player and one above it, as D and W held together", {}, async () => {
+        const pair = [{ ...RIGHT, id: 1 }, { ...ABOVE, id: 2 }];
+        // Each step goes right, then up from there; a frame may read the finger
+        // right before the one above, and step right alone once first. The
+        // cells of both walks are free.
+        const STEPS = 3;
+        const diagonal = (from) => row(from, from + STEPS - 1).flatMap(([dx]) => [[dx, from - dx], [dx, from - 1 - dx]]);
+        const start = screen.treeMap(await startGameWithFreeCells(diagonal(1).concat(diagonal(2))));
+        const ways = (s) => rightThenUp(start, screen.treeMap(s), STEPS + 1, STEPS);
+        await touch("touchStart", pair);
+        const walked = await waitForFrame((s) => {
+          const m = ways(s);
+          return m !== null && m.up >= 2;
+        });
+        await touch("touchEnd", pair);
+        const m = ways(walked.shot);
+        if (!walked.ok || m === null || m.right < m.up || m.right > m.up + 1) {
+          const moved = m === null ? "not by whole cells right, then up" : `${m.right} right and ${m.up} up`;
+          assert.fail(`the two fingers did not step the player right and up together (${moved}): ${keep(walked.shot, "two-ways")}`);
         }
-        const start = screen.treeMap(await startGameWithFreeCells(row(1, 12)));
-        await touch("touchStart", [RIGHT]);
-        const walking = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 12) >= 1);
-        await touch("touchCancel", []);
-        if (!walking.ok) assert.fail(`no walk right: ${keep(walking.shot, "cancel")}`);
-        const shot = await frameAfter("touchcancel");
-        await expectStill(screen.treeMap(shot), 800, "cancelled");
       });
 
       stepping("moves nothing for a finger held inside the player's cell", {}, async () => {

@@ -14,7 +14,7 @@ const assert = require("node:assert/strict");
 const { after, before, beforeEach, describe, it } = require("node:test");
 
 const common = require("./common");
-const { ENGINES, afterEvents, fakeGamepad, keepShot, mostSteps, sleep, walkUpToTree, watchPage } = common;
+const { ENGINES, MOVE_DELAY, afterEvents, fakeGamepad, keepShot, mostSteps, sleep, walkUpToTree, watchPage } = common;
 const drivers = require("./drivers");
 const { serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
@@ -40,6 +40,16 @@ const ARROWS = [
   { key: "ArrowUp", stepX: 0, stepY: -1 },
   { key: "ArrowDown", stepX: 0, stepY: 1 },
 ];
+
+// Keys by their place on the keyboard, as the desktop game reads them: the key
+// in W's place walks up whatever letter the layout gives it (Z on a French
+// keyboard), and the W of such a layout, in Z's place, does not.
+const PLACES = [
+  { name: "the key in W's place that the layout names Z", code: "KeyW", key: "z", keyCode: 90, walksUp: true },
+  { name: "the key in Z's place that the layout names W", code: "KeyZ", key: "w", keyCode: 87, walksUp: false },
+];
+// Frames that a key in Z's place is held: more than a move delay's worth.
+const HELD_FRAMES = 30;
 
 // Room on every side of the frame, so that the page can scroll every way, and
 // the page scrolled so that the frame lies inside the viewport with a margin
@@ -177,9 +187,11 @@ function engineCases(engine) {
         }
         // A few frames of play, and a step, after the first.
         await page.press("d");
-        await sleep(200);
+        await afterEvents(page, "keydown", 1);
+        await common.waitForFramesDrawn(page, 12);
         await page.release("d");
-        await sleep(300);
+        await afterEvents(page, "keyup", 1);
+        await common.waitForFramesDrawn(page, 18);
         assert.deepEqual(page.errors, []);
       });
 
@@ -240,6 +252,26 @@ function engineCases(engine) {
         }
       });
 
+      for (const place of PLACES) {
+        it(`${engine}: ${place.walksUp ? "walks up" : "stands"} while ${place.name} is held`, async (t) => {
+          const before = screen.treeMap(await startGameWithFreeRun(0, -1, 3));
+          if (!page.trustedKeys) t.diagnostic(`${engine}'s driver sends no key of a place of its choosing: the page's script made the key events`);
+          const up = (s) => screen.playerShift(before, screen.treeMap(s), 0, -1, 3);
+          await page.keyAt("keydown", place);
+          if (place.walksUp) {
+            const walked = await waitForFrame((s) => up(s) >= 2);
+            await page.keyAt("keyup", place);
+            if (!walked.ok) assert.fail(`${place.code} with the letter ${place.key} did not walk up two cells: ${keep(walked.shot, place.code)}`);
+            return;
+          }
+          await afterEvents(page, "keydown", 1);
+          await common.waitForFramesDrawn(page, HELD_FRAMES);
+          const { shot } = await waitForFrame(() => true);
+          await page.keyAt("keyup", place);
+          if (up(shot) !== 0) assert.fail(`${place.code} with the letter ${place.key} moved the player: ${keep(shot, place.code)}`);
+        });
+      }
+
       it(`${engine}: shows trees in their tint on about six cells in a hundred, and another layout on a reload`, async () => {
         const maps = [];
         for (let load = 0; load < 2; load++) {
@@ -263,7 +295,7 @@ function engineCases(engine) {
       });
 
       it(`${engine}: steps one cell for a tap of each of D, A, W and S, and the status line follows`, async () => {
-        // Several frames long, and well under the move delay of 0.15 s.
+        // Several frames long, and well under the move delay.
         const TAP_MS = 50;
         // A loaded machine can let a tap fall between two frames, or its driver
         // send the key up so late that the tap may step twice.
@@ -393,10 +425,10 @@ function engineCases(engine) {
         const steps = screen.playerShift(before, screen.treeMap(shot), 1, 0, 13);
         if (steps === null) assert.fail(`the world did not move right by whole cells: ${keep(shot, "dpad")}`);
         // By the page's own clock, the button was down `held` seconds: one step at
-        // once, then one per move delay of 0.15 s at most, and one more for raylib's
+        // once, then one per move delay at most, and one more for raylib's
         // frame time, which is the frame before's.
         const held = (releasedAt - pressedAt) / 1000;
-        const most = 2 + Math.floor(held / 0.15);
+        const most = 2 + Math.floor(held / MOVE_DELAY);
         assert.ok(steps >= 5 && steps <= most, `${steps} steps while the page held the d-pad ${held} s`);
         await expectStill(screen.treeMap(shot), 600, "dpad-released");
       });

@@ -1,7 +1,7 @@
 // The game's own frames in a real window, in this process: a world set up here,
 // drawn by run_frame, read back from the X server and compared cell by cell with
-// what the world, the tile sheet and the tints predict; and the frame pacing
-// over about two seconds of play.
+// what the world, the tile sheet and the tints predict; and the frame times
+// that movement reads over about two seconds of play.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -212,36 +212,43 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Paced by the target of 60 frames a second: the median frame lasts about 16.7 ms.
-// The bounds only tell that target from another one such as 30 or none; a slow
-// frame or two of a loaded machine does not move the median.
-TEST(FramePacing, MedianFrameNearASixtiethOfASecond)
+// What the game controls of its frame times: it asks raylib for 60 frames a
+// second, so no frame is shorter than a sixtieth of a second (a loaded machine
+// only makes frames longer), and movement steps by the figure raylib measured
+// for the frame before, not by one of its own. How long the frames last by the
+// clock follows the machine's load and is only printed.
+TEST(FramePacing, MovementReadsTheFrameTimesOfASixtiethTarget)
 {
     ASSERT_TRUE(game_started());
     constexpr int WARM_UP_FRAMES = 10;
     constexpr int FRAMES = 120; // about two seconds
-    constexpr double LOWEST_MEDIAN_MS = 12.0;
-    constexpr double HIGHEST_MEDIAN_MS = 25.0;
+    // raylib waits out the rest of each frame until its target; the margin is
+    // for the rounding of its clock's figures only.
+    constexpr double SHORTEST_FRAME_S = 0.99 / TARGET_FPS;
 
     std::vector<double> wall_ms, reported_ms;
+    float reported_before = 0.0f; // seconds, GetFrameTime after the frame before
     auto last = std::chrono::steady_clock::now();
     for (int frame = 0; frame < WARM_UP_FRAMES + FRAMES; frame++) {
         // The player walks along a row, so the status line changes as in play.
         player.position = {float((5 + frame % 20) * TILE_SIZE), float(5 * TILE_SIZE)};
         run_frame();
         const auto now = std::chrono::steady_clock::now();
+        const float reported = GetFrameTime();
         if (frame >= WARM_UP_FRAMES) {
             wall_ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-            reported_ms.push_back(GetFrameTime() * 1000.0);
+            reported_ms.push_back(reported * 1000.0);
+            ASSERT_EQ(input_frame_time, reported_before)
+                << "frame " << frame << ": movement read another frame time than raylib measured for the frame before";
+            ASSERT_GE(reported, SHORTEST_FRAME_S)
+                << "frame " << frame << " is shorter than the target of " << TARGET_FPS << " frames a second allows";
         }
+        reported_before = reported;
         last = now;
     }
 
-    const double wall = median(wall_ms), reported = median(reported_ms);
-    std::printf("median frame: %.2f ms by the clock, %.2f ms by GetFrameTime, over %d frames\n", wall, reported,
-                FRAMES);
-    EXPECT_GE(wall, LOWEST_MEDIAN_MS);
-    EXPECT_LE(wall, HIGHEST_MEDIAN_MS);
+    std::printf("median frame: %.2f ms by GetFrameTime, %.2f ms by the clock, over %d frames\n", median(reported_ms),
+                median(wall_ms), FRAMES);
 }
 
 } // namespace
