@@ -206,9 +206,9 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_game_with_tree_ahead()
             }
             seen++;
             if ((rows[y][x] == 'T') != (map.at(dx, dy) == 1)) {
-                return ::testing::AssertionFailure()
-                       << "cell " << x << ", " << y << " shows " << (map.at(dx, dy) == 1 ? "a tree" : "no tree")
-                       << ", which the layout file has not";
+                return ::testing::AssertionFailure() << "cell " << x << ", " << y << " shows "
+                                                     << (map.at(dx, dy) == 1 ? "a tree where the layout file has none"
+                                                                             : "no tree where the layout file has one");
             }
         }
     }
