@@ -274,12 +274,15 @@ function engineCases(engine) {
         assert.notEqual(maps[0], maps[1], "two loads showed the same layout");
       });
 
-      it(`${engine}: shows at ?seed=${common.OPEN_LAYOUT_SEED} the layout written down for that seed, and replays a load's layout by the seed it logged`, async (t) => {
+      it(`${engine}: shows at ?seed=${common.OPEN_LAYOUT_SEED} the layout written down for that seed`, async () => {
         const rows = common.readLayoutRows(common.OPEN_LAYOUT_FILE);
         const seeded = await startGame(common.withSeed(gameUrl, common.OPEN_LAYOUT_SEED));
         // The view shows about 25 x 16 cells of the grid from the start.
         const wrong = common.layoutDifference(screen.treeMap(seeded), rows, 300);
         if (wrong) assert.fail(`seed ${common.OPEN_LAYOUT_SEED}: ${wrong}: ${keep(seeded, "seed")}`);
+      });
+
+      it(`${engine}: replays a load's layout by the seed it logged`, async (t) => {
         if (page.console === null) {
           t.skip(`${engine}'s driver tells nothing of the console, where the page logs its seed`);
           return;
