@@ -41,7 +41,7 @@ CommandLine parse_command_line(int argc, const char* const* argv)
         if (i + 1 >= argc) {
             return {std::nullopt, std::string(SEED_OPTION) + " needs a seed after it, " + seed_range() + "."};
         }
-        const CommandLine seed = read_seed(argv[++i]);
+        CommandLine seed = read_seed(argv[++i]);
         if (!seed.error.empty()) return seed;
         line.seed = seed.seed;
     }
