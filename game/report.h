@@ -1,6 +1,6 @@
-// Telling the user that the game could not start, and which layout it plays. Each platform has its own
-// definition, chosen by the build: platform/linux/, platform/windows/ or
-// platform/web/.
+// Telling the user that the game could not start, and which layout it plays.
+// Each platform has its own definition, chosen by the build: platform/linux/,
+// platform/windows/ or platform/web/.
 #pragma once
 
 #include <cstdint>
