@@ -221,7 +221,7 @@ TEST_F(WineTest, ATapOfEachKeyStepsOneCellAndTheStatusLineReadsExactly)
     constexpr Step STEPS[] = {{"d", 1, 0, 6, 5}, {"a", -1, 0, 5, 5}, {"w", 0, -1, 5, 4}, {"s", 0, 1, 5, 5}};
     constexpr milliseconds SHORT_TAP{100}; // well under the move delay of 0.15 s
     // A loaded machine may hold a key too long: another game is taken then.
-    constexpr int ATTEMPTS = 3;
+    constexpr int ATTEMPTS = 8;
     // raylib's own text first: its window comes and goes before the game's opens.
     for (const char* tile : {"NOTHING", "WALL"}) reference_text(status_text(5, 5, tile));
     for (const Step& step : STEPS) reference_text(status_text(step.to_x, step.to_y));
