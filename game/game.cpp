@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/capture.h"
+#include "game/command_line.h"
 #include "game/full_screen.h"
 #include "game/report.h"
 #include "game/tiles.h"
@@ -262,7 +263,7 @@ bool open_window()
     return true;
 }
 
-void start_run()
+void start_run(std::uint32_t seed)
 {
     player.position = PLAYER_START;
     player.mode = INTERACT;
@@ -273,22 +274,36 @@ void start_run()
 
     load_tilemap();
     fill_world_grid_with_nothing(world);
-    place_random_trees(world);
+    place_random_trees(world, seed);
 }
 
-bool start_game()
+std::optional<std::uint32_t> choose_layout_seed(int argc, const char* const* argv)
+{
+    const CommandLine line = parse_command_line(argc, argv);
+    if (!line.error.empty()) {
+        report_bad_command_line(WINDOW_TITLE, line.error.c_str());
+        return std::nullopt;
+    }
+    const std::uint32_t seed = line.seed ? *line.seed : new_layout_seed();
+    report_layout_seed(WINDOW_TITLE, seed);
+    return seed;
+}
+
+bool start_game(std::uint32_t seed)
 {
     if (!open_window()) {
         report_no_window(WINDOW_TITLE);
         return false;
     }
-    start_run();
+    start_run(seed);
     return true;
 }
 
-int main()
+int main(int argc, const char* const* argv)
 {
-    if (!start_game()) return EXIT_FAILURE;
+    const std::optional<std::uint32_t> seed = choose_layout_seed(argc, argv);
+    if (!seed) return BAD_ARGUMENTS_STATUS;
+    if (!start_game(*seed)) return EXIT_FAILURE;
     game_loop();
     // A recording still running is saved before the game ends.
     finish_capture();

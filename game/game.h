@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include <raylib.h>
 
@@ -41,17 +43,25 @@ extern Camera2D camera;
 // Functions
 // ---------------------------------------------------------------------------
 
-// Opens the window, runs the game until the window is to close, and returns
-// the process's exit status.
-int main();
+// Reads the command line (argc and argv as main has them), opens the window,
+// runs the game until the window is to close, and returns the process's exit
+// status: BAD_ARGUMENTS_STATUS, before any window opens, for a command line it
+// cannot read.
+int main(int argc, const char* const* argv);
+
+// The layout seed that the command line asks for, or a new one when it names
+// none, logged; nothing, once the reason is reported, when the command line
+// cannot be read.
+std::optional<std::uint32_t> choose_layout_seed(int argc, const char* const* argv);
 
 // Opens the window and sets the frame-rate target; false when no window could be made.
 bool open_window();
-// Places the player and the camera, loads the tile sheet and makes the world.
-void start_run();
+// Places the player and the camera, loads the tile sheet and makes the world
+// of layout `seed`.
+void start_run(std::uint32_t seed);
 // Opens the window and starts the run; says why on standard error and returns
 // false when no window could be made.
-bool start_game();
+bool start_game(std::uint32_t seed);
 // One frame: update, then draw and present.
 void run_frame();
 void game_loop();

@@ -1,6 +1,8 @@
-// Process entry: the game takes no arguments.
+// Process entry: the command line goes to the game, which reads it before it
+// opens a window.
 #include <cstdlib>
 
+#include "game/command_line.h"
 #include "game/game.h"
 
 #ifdef __EMSCRIPTEN__
@@ -8,20 +10,23 @@
 #include <raylib.h>
 #endif
 
-int main()
+int main(int argc, char** argv)
 {
 #ifdef __EMSCRIPTEN__
+    // The page passes its address's seed as the command line.
+    const auto seed = game::choose_layout_seed(argc, argv);
+    if (!seed) emscripten_force_exit(game::BAD_ARGUMENTS_STATUS);
     // A web page must give control back to the browser after every frame, so
     // the browser calls run_frame once per display frame (requestAnimationFrame)
     // in place of the game's own loop. That paces the frames already, and a page
     // cannot sleep: raylib's wait for its 60 fps target would spin instead, at
     // three times the page's CPU time, so the target is dropped here. A page has
     // no window to close: the run ends with the page.
-    if (!game::start_game()) emscripten_force_exit(EXIT_FAILURE);
+    if (!game::start_game(*seed)) emscripten_force_exit(EXIT_FAILURE);
     SetTargetFPS(0);
     emscripten_set_main_loop(game::run_frame, 0, true);
     return EXIT_SUCCESS;
 #else
-    return game::main();
+    return game::main(argc, argv);
 #endif
 }

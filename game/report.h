@@ -1,12 +1,22 @@
-// Telling the user that the game could not start. Each platform has its own
-// definition, chosen by the build: platform/linux/, platform/windows/ or
-// platform/web/.
+// Telling the user that the game could not start, and which layout it plays.
+// Each platform has its own definition, chosen by the build: platform/linux/,
+// platform/windows/ or platform/web/.
 #pragma once
+
+#include <cstdint>
 
 namespace game {
 
 // Says, where the user will see it, that no window could be opened and what
 // the game needs; `title` is the game's name.
 void report_no_window(const char* title);
+
+// Says, where the user will see it, that the command line could not be read:
+// `sentence` says why. The game then ends without opening a window.
+void report_bad_command_line(const char* title, const char* sentence);
+
+// One line in the game's log naming the seed of this run's layout and how to
+// play that layout again.
+void report_layout_seed(const char* title, std::uint32_t seed);
 
 } // namespace game

@@ -23,16 +23,21 @@ void draw_tile(Vector2 sheet_cell, Vector2 position, Color tint)
     DrawTextureRec(tilemap_image, source, position, tint);
 }
 
-void place_random_trees(World& world)
+std::uint32_t new_layout_seed()
 {
     // The clock's low bits and the system's entropy differ from run to run.
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     std::random_device entropy;
-    std::seed_seq seed = {static_cast<unsigned>(ticks), static_cast<unsigned>(ticks >> 32), entropy()};
+    std::seed_seq mix = {static_cast<unsigned>(ticks), static_cast<unsigned>(ticks >> 32), entropy()};
+    std::uint32_t seed = 0;
+    mix.generate(&seed, &seed + 1);
+    return seed;
+}
+
+void place_random_trees(World& world, std::uint32_t seed)
+{
     std::mt19937 engine(seed);
-    // uniform_int_distribution rejects out-of-range raw values, so every draw is exactly uniform.
-    std::uniform_int_distribution<int> draw_0_to_99(0, 99);
-    place_trees(world, [&] { return draw_0_to_99(engine); });
+    place_trees(world, [&] { return static_cast<int>(draw_below(engine, TREE_DRAW_COUNT)); });
 }
 
 } // namespace game

@@ -2,6 +2,9 @@
 // tree scattering.
 #pragma once
 
+#include <cstdint>
+#include <random>
+
 #include <raylib.h>
 
 #include "game/world.h"
@@ -13,6 +16,7 @@ namespace game {
 // ---------------------------------------------------------------------------
 inline constexpr const char* TILEMAP_PATH = "assets/tiles.png"; // relative to the working directory
 inline constexpr int TREE_CHANCE_MAX_DRAW = 5;                  // a draw of 0..99 at most this gives a tree
+inline constexpr int TREE_DRAW_COUNT = 100;                     // draws run from 0 to this less one
 
 // The template of every tree.
 inline constexpr Tile tree_tile = {WALL, {0.0f, 1.0f}, {0, 117, 44, 255}};
@@ -45,7 +49,27 @@ void place_trees(World& world, Draw&& draw)
     }
 }
 
-// Scatters trees with a random source seeded anew in every run.
-void place_random_trees(World& world);
+// A seed for a new layout, different from run to run.
+std::uint32_t new_layout_seed();
+
+// A uniform integer from 0 to `count` - 1 (`count` from 1 to 2^32) from the
+// next 32-bit raw values of `engine`, such as std::mt19937. The standard fixes
+// mt19937's raw values but not what uniform_int_distribution makes of them,
+// which differs between C++ libraries, so the mapping is the game's own: a raw
+// value in the last, incomplete run of `count` values is drawn again.
+template <typename Engine>
+std::uint32_t draw_below(Engine& engine, std::uint64_t count)
+{
+    constexpr std::uint64_t RAW_VALUES = std::uint64_t{1} << 32;
+    const std::uint64_t usable = RAW_VALUES - RAW_VALUES % count;
+    for (;;) {
+        const std::uint64_t raw = engine();
+        if (raw < usable) return static_cast<std::uint32_t>(raw % count);
+    }
+}
+
+// Scatters trees as the layout of `seed`: the same seed gives the same trees
+// with every compiler and C++ library.
+void place_random_trees(World& world, std::uint32_t seed);
 
 } // namespace game

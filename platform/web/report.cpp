@@ -1,6 +1,10 @@
 // The web: the page checks for WebGL before it starts the game and shows its
 // own sentence in place of the canvas; what reaches here goes to the browser's
-// console, where the module's standard error is written.
+// console, where the module's standard error is written. A command line the
+// game cannot read comes from the page's address (?seed=N): the page shows the
+// last line of standard error in place of the canvas when the game exits with
+// status 2, so that sentence is that line. The layout's seed goes to the
+// console's log, with the address that replays it.
 #include "game/report.h"
 
 #include <cstdio>
@@ -10,6 +14,17 @@ namespace game {
 void report_no_window(const char* title)
 {
     std::fprintf(stderr, "%s: could not open the canvas; the game needs WebGL\n", title);
+}
+
+void report_bad_command_line(const char* title, const char* sentence)
+{
+    std::fprintf(stderr, "%s: %s\n", title, sentence);
+}
+
+void report_layout_seed(const char* title, std::uint32_t seed)
+{
+    std::printf("%s: layout seed %lu; ?seed=%lu in the page's address plays this layout again\n", title,
+                static_cast<unsigned long>(seed), static_cast<unsigned long>(seed));
 }
 
 } // namespace game

@@ -1,9 +1,12 @@
 // Windows: the game is a GUI program, usually started from Explorer, where no
 // one sees its standard error. The line still goes there for a terminal, and
-// the same sentence shows in a message box.
+// the same sentence shows in a message box. The layout's seed is only logged
+// there: a box at every start would be in the way.
 #include "game/report.h"
 
+#include <cctype>
 #include <cstdio>
+#include <string>
 
 #include <windows.h>
 
@@ -16,6 +19,21 @@ void report_no_window(const char* title)
 {
     std::fprintf(stderr, "%s: %s\n", title, NO_WINDOW_MESSAGE);
     MessageBoxA(nullptr, NO_WINDOW_MESSAGE, title, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+void report_bad_command_line(const char* title, const char* sentence)
+{
+    std::fprintf(stderr, "%s: %s\n", title, sentence);
+    // The box shows the sentence on its own, so it starts with a capital.
+    std::string boxed = sentence;
+    if (!boxed.empty()) boxed[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(boxed[0])));
+    MessageBoxA(nullptr, boxed.c_str(), title, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+void report_layout_seed(const char* title, std::uint32_t seed)
+{
+    std::fprintf(stderr, "%s: layout seed %lu; --seed %lu plays this layout again\n", title,
+                 static_cast<unsigned long>(seed), static_cast<unsigned long>(seed));
 }
 
 } // namespace game

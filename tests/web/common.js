@@ -23,6 +23,55 @@ const MOVE_DELAY = (() => {
   return Number(found[1]);
 })();
 
+// The layouts that the cases start the game with, as tests/layouts/layouts.h
+// has them, where the unit tests check them against the game's generator:
+// the way free for 18 cells right and more, 13 down, up and left to the
+// grid's edges, and rows 3 and 4 from x = 7 to 13 (the whole layout is in
+// seed-4.txt there); and the first tree right of the start 7 cells away, with
+// the cells around the start free.
+const OPEN_LAYOUT_SEED = 4;
+const OPEN_LAYOUT_FILE = path.join(__dirname, "..", "layouts", "seed-4.txt");
+const TREE_LAYOUT_SEED = 2;
+const TREE_LAYOUT_TREE_AT = 7;
+
+// `url` with ?seed=`seed` added, which the page passes to the game as --seed.
+function withSeed(url, seed) {
+  const seeded = new URL(url);
+  seeded.searchParams.set("seed", String(seed));
+  return seeded.href;
+}
+
+// The rows of a layout file (y = 0 first; "T" a tree, "." none), without its comment lines.
+function readLayoutRows(file) {
+  return fs.readFileSync(file, "utf8").split("\n").filter((line) => line !== "" && !line.startsWith("#"));
+}
+
+// Why `map` (a first frame's, the player on cell (5, 5)) does not show the
+// trees of `rows` on every grid cell it sees, or null when it does; at least
+// `leastSeen` grid cells must be seen.
+function layoutDifference(map, rows, leastSeen) {
+  const START = 5;
+  let seen = 0;
+  for (let dy = map.minDy; dy <= map.maxDy; dy++) {
+    for (let dx = map.minDx; dx <= map.maxDx; dx++) {
+      const x = START + dx;
+      const y = START + dy;
+      if (map.at(dx, dy) < 0 || y < 0 || y >= rows.length || x < 0 || x >= rows[y].length) continue;
+      seen++;
+      if ((rows[y][x] === "T") !== (map.at(dx, dy) === 1)) {
+        return `cell ${x}, ${y} shows ${map.at(dx, dy) === 1 ? "a tree where the layout file has none" : "no tree where the layout file has one"}`;
+      }
+    }
+  }
+  return seen < leastSeen ? `only ${seen} grid cells were seen, not ${leastSeen}` : null;
+}
+
+// The first tree right of the player in its row, in cells (0: none in view).
+function firstTreeRight(map) {
+  for (let dx = 1; dx <= map.maxDx; dx++) if (map.at(dx, 0) === 1) return dx;
+  return 0;
+}
+
 // The engines of VASK_WEB_ENGINES (comma-separated), or every engine of drivers.js.
 const ENGINES = process.env.VASK_WEB_ENGINES ? process.env.VASK_WEB_ENGINES.split(",") : drivers.ENGINES;
 const FAILURE_DIR = process.env.VASK_WEB_FAILURE_DIR || path.join(os.tmpdir(), "vask-web-failures");
@@ -356,6 +405,14 @@ const fakeGamepad = {
 module.exports = {
   ENGINES,
   MOVE_DELAY,
+  OPEN_LAYOUT_SEED,
+  OPEN_LAYOUT_FILE,
+  TREE_LAYOUT_SEED,
+  TREE_LAYOUT_TREE_AT,
+  withSeed,
+  readLayoutRows,
+  layoutDifference,
+  firstTreeRight,
   watchPage,
   waitForFramesDrawn,
   mostSteps,

@@ -138,8 +138,8 @@ function engineCases(engine) {
       return shot;
     }
 
-    async function startGame() {
-      await page.goto(gameUrl);
+    async function startGame(url = gameUrl) {
+      await page.goto(url);
       const { shot, ok } = await waitForFrame(
         (s) => screen.showsPlayerCentred(s) && screen.showsFpsCounter(s),
         START_TIMEOUT_MS,
@@ -149,16 +149,14 @@ function engineCases(engine) {
       return shot;
     }
 
-    // A fresh game whose first frame shows every cell of `cells` ([dx, dy] from
-    // the player's) free of trees.
+    // A fresh game of the layout of OPEN_LAYOUT_SEED, whose first frame is
+    // checked to show every cell of `cells` ([dx, dy] from the player's) free of trees.
     async function startGameWithFreeCells(cells) {
-      const ATTEMPTS = 40;
-      for (let attempt = 0; attempt < ATTEMPTS; attempt++) {
-        const shot = await startGame();
-        const map = screen.treeMap(shot);
-        if (cells.every(([dx, dy]) => map.at(dx, dy) === 0)) return shot;
-      }
-      assert.fail(`no layout with ${cells.length} cells free came up in ${ATTEMPTS} loads`);
+      const shot = await startGame(common.withSeed(gameUrl, common.OPEN_LAYOUT_SEED));
+      const map = screen.treeMap(shot);
+      const taken = cells.find(([dx, dy]) => map.at(dx, dy) !== 0);
+      if (taken) assert.fail(`the layout of seed ${common.OPEN_LAYOUT_SEED} does not show the cell at (${taken.join(", ")}) from the player free: ${keep(shot, "seeded")}`);
+      return shot;
     }
 
     // One finger event at canvas pixels: `points` are { x, y, id }, sent in the
@@ -711,13 +709,12 @@ function engineCases(engine) {
       });
 
       stepping("is stopped by a tree as a held key is", {}, async () => {
-        let treeAt = 0;
-        let start;
-        for (let attempt = 0; attempt < 20 && treeAt === 0; attempt++) {
-          start = screen.treeMap(await startGame());
-          for (let dx = 1; dx <= 12 && dx <= start.maxDx && treeAt === 0; dx++) if (start.at(dx, 0) === 1) treeAt = dx;
+        const shot = await startGame(common.withSeed(gameUrl, common.TREE_LAYOUT_SEED));
+        const start = screen.treeMap(shot);
+        const treeAt = common.firstTreeRight(start);
+        if (treeAt !== common.TREE_LAYOUT_TREE_AT) {
+          assert.fail(`the layout of seed ${common.TREE_LAYOUT_SEED} shows the first tree right of the player ${treeAt} cells away (0: none), not ${common.TREE_LAYOUT_TREE_AT}: ${keep(shot, "seeded")}`);
         }
-        assert.ok(treeAt > 0, "no tree in the player's row in 20 loads");
         await walkUpToTree({
           start,
           treeAt,

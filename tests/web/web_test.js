@@ -124,17 +124,29 @@ function engineCases(engine) {
       return shot;
     }
 
-    // A fresh game whose first frame shows the way free for `cells` steps along (stepX, stepY).
+    // A fresh game of the layout of OPEN_LAYOUT_SEED, whose first frame is
+    // checked to show the way free for `cells` steps along (stepX, stepY).
     async function startGameWithFreeRun(stepX, stepY, cells, url = gameUrl) {
-      const ATTEMPTS = 40; // a run of 13 free cells comes in about half the layouts
-      for (let attempt = 0; attempt < ATTEMPTS; attempt++) {
-        const shot = await startGame(url);
-        const map = screen.treeMap(shot);
-        let free = true;
-        for (let i = 1; i <= cells && free; i++) free = map.at(i * stepX, i * stepY) === 0;
-        if (free) return shot;
+      const shot = await startGame(common.withSeed(url, common.OPEN_LAYOUT_SEED));
+      const map = screen.treeMap(shot);
+      for (let i = 1; i <= cells; i++) {
+        if (map.at(i * stepX, i * stepY) !== 0) {
+          assert.fail(`the layout of seed ${common.OPEN_LAYOUT_SEED} does not show the way free for ${cells} cells along (${stepX}, ${stepY}): ${keep(shot, "seeded")}`);
+        }
       }
-      assert.fail(`no layout with ${cells} free cells in a row came up in ${ATTEMPTS} loads`);
+      return shot;
+    }
+
+    // A fresh game of the layout of TREE_LAYOUT_SEED (at `url`), whose first
+    // frame is checked to show the first tree right of the player where it should be.
+    async function startGameWithTreeAhead(url = gameUrl) {
+      const shot = await startGame(common.withSeed(url, common.TREE_LAYOUT_SEED));
+      const start = screen.treeMap(shot);
+      const treeAt = common.firstTreeRight(start);
+      if (treeAt !== common.TREE_LAYOUT_TREE_AT) {
+        assert.fail(`the layout of seed ${common.TREE_LAYOUT_SEED} shows the first tree right of the player ${treeAt} cells away (0: none), not ${common.TREE_LAYOUT_TREE_AT}: ${keep(shot, "seeded")}`);
+      }
+      return { start, treeAt };
     }
 
     // raylib's own drawing of `text` where the status line goes, in the same
@@ -294,6 +306,27 @@ function engineCases(engine) {
         assert.notEqual(maps[0], maps[1], "two loads showed the same layout");
       });
 
+      it(`${engine}: shows at ?seed=${common.OPEN_LAYOUT_SEED} the layout written down for that seed`, async () => {
+        const rows = common.readLayoutRows(common.OPEN_LAYOUT_FILE);
+        const seeded = await startGame(common.withSeed(gameUrl, common.OPEN_LAYOUT_SEED));
+        // The view shows about 25 x 16 cells of the grid from the start.
+        const wrong = common.layoutDifference(screen.treeMap(seeded), rows, 300);
+        if (wrong) assert.fail(`seed ${common.OPEN_LAYOUT_SEED}: ${wrong}: ${keep(seeded, "seed")}`);
+      });
+
+      it(`${engine}: replays a load's layout by the seed it logged`, async (t) => {
+        if (page.console === null) {
+          t.skip(`${engine}'s driver tells nothing of the console, where the page logs its seed`);
+          return;
+        }
+        const first = screen.treeMap(await startGame());
+        const line = page.console.find((text) => /^Vask game: layout seed \d+;/.test(text));
+        const logged = line && line.match(/^Vask game: layout seed (\d+); \?seed=\1 in the page's address plays this layout again$/);
+        assert.ok(logged, `no seed in the console: ${JSON.stringify(page.console)}`);
+        const again = screen.treeMap(await startGame(common.withSeed(gameUrl, logged[1])));
+        assert.deepEqual(again.state, first.state, `?seed=${logged[1]} showed another layout`);
+      });
+
       it(`${engine}: steps one cell for a tap of each of D, A, W and S, and the status line follows`, async () => {
         // Several frames long, and well under the move delay.
         const TAP_MS = 50;
@@ -354,15 +387,7 @@ function engineCases(engine) {
       it(`${engine}: refuses a step into a tree`, async () => {
         // Two cells or more away, so that the player walks, and the status line
         // names cells seen free (the start cell is hidden under the player).
-        let treeAt = 0;
-        let start;
-        for (let attempt = 0; attempt < 40 && treeAt === 0; attempt++) {
-          start = screen.treeMap(await startGame());
-          let first = 0;
-          for (let dx = 1; dx <= start.maxDx && first === 0; dx++) if (start.at(dx, 0) === 1) first = dx;
-          if (first >= 2) treeAt = first;
-        }
-        assert.ok(treeAt > 0, "no tree two or more cells away in the player's row in 40 loads");
+        const { start, treeAt } = await startGameWithTreeAhead();
 
         // Hold D: the player walks up to the tree and stops there, however long the key stays down.
         const shot = await walkUpToTree({
@@ -454,16 +479,8 @@ function engineCases(engine) {
       });
 
       padCase("is stopped by a tree as a held key is", async () => {
-        let treeAt = 0;
-        let start;
-        for (let attempt = 0; attempt < 20 && treeAt === 0; attempt++) {
-          start = screen.treeMap(await startGame(padUrl()));
-          let first = 0;
-          for (let dx = 1; dx <= 12 && dx <= start.maxDx && first === 0; dx++) if (start.at(dx, 0) === 1) first = dx;
-          // Two cells or more away, so that the player walks.
-          if (first >= 2) treeAt = first;
-        }
-        assert.ok(treeAt > 0, "no tree two to twelve cells away in the player's row in 20 loads");
+        // Two cells or more away, so that the player walks.
+        const { start, treeAt } = await startGameWithTreeAhead(padUrl());
         assert.equal(await fakeGamepad.connect(page), null, "the fake gamepad did not connect");
         await walkUpToTree({
           start,
@@ -495,6 +512,20 @@ function engineCases(engine) {
         { name: "its code is missing", missing: ["/vask-game.wasm"], says: /^A file of the game \(vask-game\.wasm\) did not load/ },
         { name: "its code is broken", replaced: { "/vask-game.wasm": "not a module" }, says: /^The game stopped because of an error/ },
       ];
+      // A seed the game cannot use: the game's own sentence, on the page.
+      const BAD_SEEDS = [
+        { seed: "abc", says: 'the seed "abc" is not a whole number from 0 to 4294967295.' },
+        { seed: "4294967296", says: "the seed 4294967296 is too large: it must be a whole number from 0 to 4294967295." },
+        { seed: "", says: 'the seed "" is not a whole number from 0 to 4294967295.' },
+      ];
+      for (const bad of BAD_SEEDS) {
+        it(`${engine}: says in one sentence that ?seed=${bad.seed} names no layout, and plays nothing`, async () => {
+          const { text, canvas } = await settledMessage(page, common.withSeed(gameUrl, bad.seed));
+          assert.equal(text, `The page's address names no layout: ${bad.says}`);
+          assert.ok(!/[.!?]\s/.test(text), `not one sentence: "${text}"`);
+          assert.equal(canvas, null, "the canvas is still shown");
+        });
+      }
       for (const broken of BROKEN) {
         it(`${engine}: says so in one sentence when ${broken.name}`, async () => {
           const faulty = await serve({ "/": WEB_DIR }, { missing: broken.missing, replaced: broken.replaced });

@@ -135,7 +135,7 @@ constexpr int FRAMES = 120;
 TEST(FrameAllocations, NoneAfterTheFirstFrame)
 {
     ASSERT_TRUE(open_window());
-    start_run();
+    start_run(new_layout_seed());
     run_frame();
     void* warm_up[4];
     backtrace(warm_up, 4); // loads the unwinder before counting starts

@@ -32,7 +32,7 @@ bool game_started()
 {
     static const bool started = [] {
         if (!open_window()) return false;
-        start_run();
+        start_run(new_layout_seed());
         return true;
     }();
     return started;

@@ -1,6 +1,7 @@
 #include "tests/window/game_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <regex>
@@ -133,9 +134,14 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_launch_until(const Launch& 
 {
     auto game = std::make_unique<WindowProcess>(launch);
     if (!game->find_window(GAME_TITLE)) {
+        const char* display = std::getenv("DISPLAY");
         ADD_FAILURE() << "no game window appeared"
-                      << (game->has_display() ? "" : " (the test could not open the X display)") << "; the game "
-                      << game->state() << "; output:\n"
+                      << (game->has_display()
+                              ? ""
+                              : " (the test could not connect to the X display " +
+                                    std::string(display != nullptr ? display : "(DISPLAY unset)") + " in " +
+                                    std::to_string(START_TIMEOUT.count() / 1000) + " s of tries)")
+                      << "; the game " << game->state() << "; output:\n"
                       << game->output();
         return nullptr;
     }
@@ -155,17 +161,68 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_game_with_free_run(int step
 std::unique_ptr<WindowProcess> GameWindowTest::start_launch_with_free_run(const Launch& launch, int step_x, int step_y,
                                                                           int cells)
 {
-    constexpr int ATTEMPTS = 40; // a run of 13 free cells comes in about half the layouts
-    for (int attempt = 0; attempt < ATTEMPTS; attempt++) {
-        auto game = start_launch_until(launch, shows_first_frame);
-        if (!game) return nullptr;
-        const CellMap map = tree_map(shot);
-        bool free = true;
-        for (int i = 1; i <= cells && free; i++) free = map.at(i * step_x, i * step_y) == 0;
-        if (free) return game;
+    auto game = start_launch_until(seeded(launch, OPEN_LAYOUT_SEED), shows_first_frame);
+    if (!game) return nullptr;
+    const CellMap map = tree_map(shot);
+    for (int i = 1; i <= cells; i++) {
+        if (map.at(i * step_x, i * step_y) != 0) {
+            ADD_FAILURE() << "the layout of seed " << OPEN_LAYOUT_SEED << " does not show the way free for " << cells
+                          << " cells along (" << step_x << ", " << step_y << "): cell " << i << " is "
+                          << (map.at(i * step_x, i * step_y) == 1 ? "a tree" : "not seen");
+            return nullptr;
+        }
     }
-    ADD_FAILURE() << "no layout with " << cells << " free cells in a row came up in " << ATTEMPTS << " starts";
-    return nullptr;
+    return game;
+}
+
+std::unique_ptr<WindowProcess> GameWindowTest::start_game_with_tree_ahead()
+{
+    auto game = start_launch_until(seeded(Launch{VASK_GAME_BINARY, {}, VASK_SOURCE_DIR, true}, TREE_LAYOUT_SEED),
+                                   shows_first_frame);
+    if (!game) return nullptr;
+    const CellMap map = tree_map(shot);
+    int tree_at = 0;
+    for (int dx = 1; dx <= map.max_dx && tree_at == 0; dx++) {
+        if (map.at(dx, 0) == 1) tree_at = dx;
+    }
+    if (tree_at != TREE_LAYOUT_TREE_AT) {
+        ADD_FAILURE() << "the layout of seed " << TREE_LAYOUT_SEED << " shows the first tree right of the player "
+                      << tree_at << " cells away (0: none), not " << TREE_LAYOUT_TREE_AT;
+        return nullptr;
+    }
+    return game;
+}
+
+::testing::AssertionResult shows_layout(const CellMap& map, const std::vector<std::string>& rows, int least_seen)
+{
+    constexpr int START = 5; // the player's cell along x and y
+    int seen = 0;
+    for (int dy = map.min_dy; dy <= map.max_dy; dy++) {
+        for (int dx = map.min_dx; dx <= map.max_dx; dx++) {
+            const int x = START + dx, y = START + dy;
+            if (map.at(dx, dy) < 0 || y < 0 || y >= static_cast<int>(rows.size()) || x < 0 ||
+                x >= static_cast<int>(rows[y].size())) {
+                continue;
+            }
+            seen++;
+            if ((rows[y][x] == 'T') != (map.at(dx, dy) == 1)) {
+                return ::testing::AssertionFailure() << "cell " << x << ", " << y << " shows "
+                                                     << (map.at(dx, dy) == 1 ? "a tree where the layout file has none"
+                                                                             : "no tree where the layout file has one");
+            }
+        }
+    }
+    if (seen < least_seen) {
+        return ::testing::AssertionFailure() << "only " << seen << " grid cells were seen, not " << least_seen;
+    }
+    return ::testing::AssertionSuccess() << seen << " grid cells seen";
+}
+
+Launch seeded(Launch launch, std::uint32_t seed)
+{
+    launch.arguments.push_back("--seed");
+    launch.arguments.push_back(std::to_string(seed));
+    return launch;
 }
 
 const Screenshot& GameWindowTest::reference_text(const std::string& text)

@@ -2,14 +2,17 @@
 // same text drawn by raylib itself for comparison with the status line.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/layouts/layouts.h"
 #include "tests/window/harness.h"
 #include "tests/window/screen.h"
 
@@ -33,12 +36,15 @@ protected:
                                                       bool (*drawn)(const Screenshot&));
     std::unique_ptr<WindowProcess> start_launch_until(const Launch& launch, bool (*drawn)(const Screenshot&));
 
-    // A game whose first frame shows the way free for `cells` steps along
-    // (`step_x`, `step_y`); started anew, a bounded number of times, until one does.
+    // A game of the layout of OPEN_LAYOUT_SEED, whose first frame is checked to
+    // show the way free for `cells` steps along (`step_x`, `step_y`).
     std::unique_ptr<WindowProcess> start_game_with_free_run(int step_x, int step_y, int cells,
                                                             const std::string& working_dir = VASK_SOURCE_DIR);
     // The same for another program with the game's window, such as the game under Wine.
     std::unique_ptr<WindowProcess> start_launch_with_free_run(const Launch& launch, int step_x, int step_y, int cells);
+    // A game of the layout of TREE_LAYOUT_SEED, whose first frame is checked to
+    // show the first tree right of the player TREE_LAYOUT_TREE_AT cells away.
+    std::unique_ptr<WindowProcess> start_game_with_tree_ahead();
 
     // Sends Escape and expects the game to end with status 0.
     void quit(WindowProcess& game);
@@ -65,6 +71,14 @@ protected:
 private:
     std::map<std::string, Screenshot> remembered_;
 };
+
+// `launch` with the command line that asks for the layout of `seed`.
+Launch seeded(Launch launch, std::uint32_t seed);
+
+// Whether every cell of the grid that `map` shows (the player on cell (5, 5))
+// holds a tree exactly where `rows` (a layout file's) has one; at least
+// `least_seen` grid cells must be seen.
+::testing::AssertionResult shows_layout(const CellMap& map, const std::vector<std::string>& rows, int least_seen);
 
 // Presses the keys in order, holds them for a few frames and lets them go again;
 // returns a few frames later.

@@ -1,5 +1,6 @@
 #include "tests/window/harness.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@ namespace game::testing {
 namespace {
 
 constexpr milliseconds POLL_INTERVAL{5};
+constexpr milliseconds DISPLAY_RETRY_INTERVAL{50};
 
 Display* as_display(void* display)
 {
@@ -77,6 +79,18 @@ Window find_top_level(Display* display, const std::string& title, pid_t pid)
     }
     if (children != nullptr) XFree(children);
     return found;
+}
+
+// A connection to the X server of DISPLAY, tried again until `timeout` passes:
+// a server busy with other tests' clients may turn a new one away for a moment
+// while it goes on serving the rest. Null when none was made in that time.
+Display* open_display(milliseconds timeout)
+{
+    Display* display = nullptr;
+    const auto opened = [&] { return (display = XOpenDisplay(nullptr)) != nullptr; };
+    const auto deadline = Clock::now() + timeout;
+    while (!opened() && Clock::now() < deadline) std::this_thread::sleep_for(DISPLAY_RETRY_INTERVAL);
+    return display;
 }
 
 // X errors (a window that went away under us) are not fatal to the tests.
@@ -160,9 +174,12 @@ WindowProcess::~WindowProcess()
 
 bool WindowProcess::find_window(const std::string& title, milliseconds timeout)
 {
-    if (display_ == nullptr) display_ = XOpenDisplay(nullptr);
+    // The connection's tries and the search share the one limit.
+    const auto deadline = Clock::now() + timeout;
+    if (display_ == nullptr) display_ = open_display(timeout);
     Display* display = as_display(display_);
     if (display == nullptr) return false;
+    timeout = std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
     return wait_until(
                [&] {
                    window_ = find_top_level(display, title, pid_);
@@ -240,8 +257,9 @@ Screenshot capture_window(void* display, unsigned long window, int left, int top
 
 Screenshot capture_own_window(const std::string& title)
 {
-    // One connection for the whole process, kept open.
-    static Display* const display = XOpenDisplay(nullptr);
+    // One connection for the whole process, kept open once made.
+    static Display* display = nullptr;
+    if (display == nullptr) display = open_display(FRAME_TIMEOUT);
     if (display == nullptr) return {};
     XSetErrorHandler(ignore_x_error);
     const Window window = find_top_level(display, title, getpid());

@@ -48,7 +48,8 @@ struct Screenshot {
 // Reads part of `window` (pixels) on `display`, an open Display*.
 Screenshot capture_window(void* display, unsigned long window, int left, int top, int width, int height);
 // Reads all of this process's own top-level window titled `title`, such as one
-// a test opened through raylib; empty when there is none.
+// a test opened through raylib; empty when there is none, or when no
+// connection to the X server could be made within FRAME_TIMEOUT.
 Screenshot capture_own_window(const std::string& title);
 
 // Writes the screenshot as a PNG, for looking at a failure.
@@ -85,7 +86,8 @@ public:
     WindowProcess(const WindowProcess&) = delete;
     WindowProcess& operator=(const WindowProcess&) = delete;
 
-    // Waits for a viewable top-level window of this process with this title.
+    // Waits for a viewable top-level window of this process with this title;
+    // the connection to the X server is tried again within the same limit.
     bool find_window(const std::string& title, milliseconds timeout = START_TIMEOUT);
     int window_width() const;
     int window_height() const;
@@ -120,7 +122,7 @@ public:
     // "still running", "exited with status N" or "killed by signal N (name)",
     // for a failure's message.
     std::string state();
-    // False when find_window could not open the X display.
+    // False when find_window could not connect to the X display within its limit.
     bool has_display() const { return display_ != nullptr; }
     // Once the process has ended: its CPU time, user and system (seconds), and
     // its peak resident memory (KiB).

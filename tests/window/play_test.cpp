@@ -147,18 +147,10 @@ TEST_F(PlayTest, TheMouseNeverStepsThePlayer)
 TEST_F(PlayTest, WalkingIntoATreeIsRefused)
 {
     // The nearest tree straight to the right in the player's row, within view.
-    int tree_at = 0;
-    std::unique_ptr<WindowProcess> game;
-    for (int attempt = 0; attempt < 20 && tree_at == 0; attempt++) {
-        game = start_game();
-        ASSERT_TRUE(game);
-        const CellMap map = tree_map(shot);
-        remember(shot, "start");
-        for (int dx = 1; dx <= map.max_dx && tree_at == 0; dx++) {
-            if (map.at(dx, 0) == 1) tree_at = dx;
-        }
-    }
-    ASSERT_GT(tree_at, 0) << "no tree in the player's row in 20 starts";
+    auto game = start_game_with_tree_ahead();
+    ASSERT_TRUE(game);
+    const int tree_at = TREE_LAYOUT_TREE_AT;
+    remember(shot, "start");
 
     // Hold D: the player walks up to the tree and stops there, however long the
     // key stays down.

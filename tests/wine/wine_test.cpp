@@ -187,6 +187,22 @@ TEST_F(WineTest, OpensItsTitledWindowWithThePlayerCentredAndTreesInTheirTint)
     EXPECT_TRUE(tree_tint_seen);
 }
 
+TEST_F(WineTest, ASeedShowsTheLayoutWrittenDownForItAsOnLinux)
+{
+    const auto rows = read_layout_rows(std::string(VASK_SOURCE_DIR) + "/" + OPEN_LAYOUT_FILE);
+    ASSERT_EQ(rows.size(), 100u) << OPEN_LAYOUT_FILE;
+    auto game = start_launch_until(seeded(wine_launch(game_dir()), OPEN_LAYOUT_SEED), shows_first_frame);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(game->wait_until_settled(milliseconds(300))) << "the window kept moving";
+    shot = game->capture();
+    EXPECT_TRUE(shows_layout(tree_map(shot), rows, 300));
+    EXPECT_NE(game->output().find("Vask game: layout seed 4; --seed 4 plays this layout again"), std::string::npos)
+        << game->output();
+    const auto status = quit_with_escape(*game);
+    ASSERT_TRUE(status.has_value()) << "the game did not exit";
+    EXPECT_EQ(*status, 0) << game->output();
+}
+
 TEST_F(WineTest, ATapOfEachKeyStepsOneCellAndTheStatusLineReadsExactly)
 {
     struct Step {
@@ -197,19 +213,19 @@ TEST_F(WineTest, ATapOfEachKeyStepsOneCellAndTheStatusLineReadsExactly)
     // Right and back, up and back: the start needs the cells right of and above it free.
     constexpr Step STEPS[] = {{"d", 1, 0, 6, 5}, {"a", -1, 0, 5, 5}, {"w", 0, -1, 5, 4}, {"s", 0, 1, 5, 5}};
     constexpr milliseconds SHORT_TAP{100}; // well under the move delay of 0.15 s
+    // A loaded machine may hold a key too long: another game is taken then.
     constexpr int ATTEMPTS = 8;
     // raylib's own text first: its window comes and goes before the game's opens.
     for (const char* tile : {"NOTHING", "WALL"}) reference_text(status_text(5, 5, tile));
     for (const Step& step : STEPS) reference_text(status_text(step.to_x, step.to_y));
     bool done = false;
     for (int attempt = 0; attempt < ATTEMPTS && !done; attempt++) {
-        auto game = start_wine_game();
+        // A layout with the way right and up free, and the start cell free, so
+        // that the steps back onto it are taken.
+        auto game = start_launch_with_free_run(wine_launch(game_dir()), 0, -1, 1);
         ASSERT_TRUE(game);
-        const CellMap start = tree_map(shot);
-        if (start.at(1, 0) != 0 || start.at(0, -1) != 0) continue;
-        // The start cell lies under the player and holds a tree in 6 runs in 100;
-        // the steps back onto it would then be refused, so another game is taken.
-        if (status_text_matches(shot, reference_text(status_text(5, 5, "WALL")))) continue;
+        ASSERT_TRUE(game->wait_until_settled(milliseconds(300))) << "the window kept moving";
+        ASSERT_EQ(tree_map(shot).at(1, 0), 0) << "the layout of seed " << OPEN_LAYOUT_SEED;
         ASSERT_TRUE(status_text_matches(shot, reference_text(status_text(5, 5))));
         bool all_short = true;
         for (const Step& step : STEPS) {
@@ -230,7 +246,7 @@ TEST_F(WineTest, ATapOfEachKeyStepsOneCellAndTheStatusLineReadsExactly)
         }
         done = all_short;
     }
-    EXPECT_TRUE(done) << "no start in " << ATTEMPTS << " had the way free and every tap short";
+    EXPECT_TRUE(done) << "no start in " << ATTEMPTS << " had every tap short";
 }
 
 TEST_F(WineTest, F11AndAltEnterCoverTheScreenAndGiveTheWindowBack)
@@ -368,6 +384,31 @@ TEST_F(WineTest, WithoutOpenGl33ShowsTheMessageInABoxAndExitsWithOne)
     ASSERT_TRUE(status.has_value()) << "the game did not exit once the box was answered";
     EXPECT_EQ(*status, 1);
     EXPECT_NE(game.output().find(std::string("Vask game: ") + NO_WINDOW_MESSAGE), std::string::npos) << game.output();
+}
+
+TEST_F(WineTest, ABadSeedShowsItsSentenceInABoxAndExitsWithTwo)
+{
+    Launch launch = wine_launch(game_dir());
+    launch.arguments.insert(launch.arguments.end(), {"--seed", "abc"});
+    WindowProcess game(launch);
+    const bool box = wait_until([&] { return game.find_window(GAME_TITLE, milliseconds(50)); }, START_TIMEOUT);
+    ASSERT_TRUE(box) << "no message box appeared; the game " << game.state() << "; output:\n" << game.output();
+    ASSERT_TRUE(game.wait_until_settled(milliseconds(300)));
+    EXPECT_LT(game.window_width(), GAME_WIDTH) << "the game's own window opened";
+
+    const auto [texts, found] =
+        run("'" + wine_command() + "' '" + environment("VASK_WINDOW_TEXT_EXE") + "' '" + GAME_TITLE + "' 2>&1");
+    ASSERT_EQ(found, 0) << texts;
+    const std::string sentence = "the seed \"abc\" is not a whole number from 0 to 4294967295.";
+    const std::vector<std::string> lines = lines_of(texts);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "T" + sentence.substr(1)), 1) << texts;
+
+    game.press("Return");
+    game.release("Return");
+    const auto status = game.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the game did not exit once the box was answered";
+    EXPECT_EQ(*status, 2);
+    EXPECT_NE(game.output().find("Vask game: " + sentence), std::string::npos) << game.output();
 }
 
 } // namespace
