@@ -151,4 +151,4 @@ function main() {
 
 if (require.main === module) main();
 
-module.exports = { pageFiles, writePage };
+module.exports = { entries, builtName, pageFiles, writePage };

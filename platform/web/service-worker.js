@@ -19,8 +19,9 @@ const SCOPE = new URL("./", self.location.href);
 const PREFIX = `vask-game ${SCOPE.pathname} `;
 const CACHE = PREFIX + VERSION;
 const NAMES = FILES.map((file) => file.name);
-// The names that every release shares.
+// The names that every release shares, and the form of a name that carries its content's hash.
 const SHARED = ["index.html", "manifest.webmanifest"];
+const HASHED = /^[\w-]+\.[0-9a-f]{10}\.[a-z]+$/;
 
 // The pages (client ids) whose documents this worker answered.
 const loadedHere = new Set();
@@ -92,7 +93,8 @@ self.addEventListener("fetch", (event) => {
   event.waitUntil(dropOlderCaches());
   // The folder itself is its index.html; a query string is the host's, not a file's.
   const name = decodeURIComponent(url.pathname.slice(SCOPE.pathname.length)) || "index.html";
-  if (name.includes("/") || name === "service-worker.js") return;
+  // The page's files of any release: its shared names, and the names that carry a content hash.
+  if (!NAMES.includes(name) && !HASHED.test(name)) return;
   const page = request.mode === "navigate";
   if (page && name !== "index.html") return;
   if (page && event.resultingClientId) loadedHere.add(event.resultingClientId);
