@@ -326,14 +326,30 @@ function engineCases(engine) {
         return server;
       }
 
-      for (const profile of PROFILES) {
-        it(`${engine}: ${profile.name}: the first visit, a reload, one with the host gone and the next release each play one release whole`, async (t) => {
+      // Each host with the page's worker, and in a browser without one, as
+      // at a first visit after a release.
+      const WAYS = [
+        { name: "with its worker", worker: true },
+        { name: "without a worker", worker: false },
+      ];
+      for (const profile of PROFILES) for (const way of WAYS) {
+        it(`${engine}: ${profile.name}, ${way.name}: the first visit, a reload, one with the host gone and the next release each play one release whole`, async (t) => {
           if (profile.framed && !page.frame) {
             t.skip(`${engine}'s driver reaches into no frame of a page`);
             return;
           }
+          if (way.worker && workers) {
+            t.skip(workers);
+            return;
+          }
+          if (!way.worker && !page.beforeLoad) {
+            t.skip(`${engine}'s driver runs no script before the page's own, which would take the worker away`);
+            return;
+          }
+          const noWorker = !way.worker;
           const tab = (await browser.newPage().catch(() => null)) || page;
           try {
+            if (noWorker) await tab.beforeLoad(() => delete Navigator.prototype.serviceWorker);
             // As a player's browser: the HTTP cache on, so that the host's headers count.
             if (tab.useHttpCache) await tab.useHttpCache();
             let server = await host(releases.a, profile, 0);
@@ -364,7 +380,7 @@ function engineCases(engine) {
             for (const address of addresses) await play(visit(address), `the first visit of ${address}`, "A");
             await play(null, "a reload", "A");
             let first = null;
-            if (!workers) {
+            if (!noWorker) {
               first = await waitForWorker(target);
               await play(null, "a reload that the worker answers", "A");
               server.close();
@@ -379,7 +395,7 @@ function engineCases(engine) {
             server.closeAllConnections();
             server = await host(releases.b, profile, port);
             let release = await play(null, "the first reload after the release");
-            if (release === "A" && !workers) {
+            if (release === "A" && !noWorker) {
               // The page that found the release registered its worker, which
               // took over the page; while a page of A may still be loading,
               // its files are A's, from A's cache, with the host gone too.
@@ -401,7 +417,7 @@ function engineCases(engine) {
             }
             if (release !== "B") release = await play(null, "the second reload after the release");
             assert.equal(release, "B", "the next release did not arrive within two reloads");
-            if (!workers) {
+            if (!noWorker) {
               await waitUntil(
                 target,
                 `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] !== ${JSON.stringify(first)})`,
