@@ -319,6 +319,28 @@ function engineCases(engine) {
       });
       after(() => releases && fs.rmSync(releases.work, { recursive: true, force: true }));
 
+      // In a portal's frame: a click on the game gives it the keys, and the
+      // full-screen button is hidden where the frame may not go full screen,
+      // or puts it in full screen.
+      async function keysAndFullScreen(tab, frame) {
+        await common.watchPage(frame);
+        const box = await frame.canvasBox();
+        await tab.click(box.x + box.width / 2, box.y + box.height / 2);
+        await tab.press("d");
+        await tab.release("d");
+        await common.afterEvents(frame, "keydown", 1);
+        const button = await frame.evaluate(`(() => { const b = document.getElementById("fullscreen"); const r = b.getBoundingClientRect();
+          return { hidden: b.hidden, enabled: !!(document.fullscreenEnabled || document.webkitFullscreenEnabled), x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+        if (button.hidden) {
+          assert.equal(button.enabled, false, "the full-screen button is hidden in a frame that may go full screen");
+          return;
+        }
+        await tab.click(button.x, button.y);
+        await waitUntil(frame, "!!(document.fullscreenElement || document.webkitFullscreenElement)", "the full-screen button did not put the frame in full screen");
+        await frame.evaluate("document.exitFullscreen()");
+        await waitUntil(frame, "!document.fullscreenElement", "the frame did not leave full screen");
+      }
+
       // A host of `profile` serving `release` at `port`, closed with the run.
       async function host(release, profile, port) {
         const server = await serveHost(release.folder, SUB_PATH, profile, port);
@@ -378,6 +400,7 @@ function engineCases(engine) {
             };
 
             for (const address of addresses) await play(visit(address), `the first visit of ${address}`, "A");
+            if (profile.framed) await keysAndFullScreen(tab, target);
             await play(null, "a reload", "A");
             let first = null;
             if (!noWorker) {
