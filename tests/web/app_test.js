@@ -29,7 +29,7 @@ const { ENGINES, keepShot, sleep } = common;
 const { urlOf } = require("./fixture_server");
 const { PROFILES, serveHost, servePortal } = require("./host");
 const screen = require("./screen");
-const page_ = require("../../platform/web/make_page");
+const makePage = require("../../platform/web/make_page");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
 const TOOLS_DIR = process.env.VASK_WEB_TOOLS_DIR;
@@ -58,15 +58,15 @@ function makeReleases() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "vask-app-test-"));
   const build = path.join(work, "build");
   fs.mkdirSync(build);
-  for (const entry of page_.entries()) {
-    const name = page_.builtName(entry);
+  for (const entry of makePage.entries()) {
+    const name = makePage.builtName(entry);
     if (name !== "service-worker.js") fs.copyFileSync(path.join(built, name), path.join(build, name));
   }
   fs.copyFileSync(path.join(next, "vask-game.html"), path.join(build, "index.html"));
   for (const name of ["vask-game.js", "vask-game.wasm"]) fs.copyFileSync(path.join(next, name), path.join(build, name));
-  page_.writePage(build, path.join(work, "page"));
+  makePage.writePage(build, path.join(work, "page"));
   const release = (folder) => {
-    const files = page_.pageFiles(folder);
+    const files = makePage.pageFiles(folder);
     const version = /^const VERSION = "([0-9a-f]+)";$/m.exec(fs.readFileSync(path.join(folder, "service-worker.js"), "utf8"))[1];
     return { folder, script: files.find((f) => f.endsWith(".js") && f !== "service-worker.js"), hashed: files.filter((f) => /\.[0-9a-f]{10}\./.test(f)), version };
   };
@@ -241,7 +241,7 @@ function engineCases(engine) {
         const cache = await waitForWorker(target);
         const names = await target.evaluate(`caches.open(${JSON.stringify(cache)}).then((c) => c.keys())
           .then((requests) => requests.map((r) => new URL(r.url).pathname).sort())`);
-        const files = page_.pageFiles(WEB_DIR).filter((file) => file !== "service-worker.js");
+        const files = makePage.pageFiles(WEB_DIR).filter((file) => file !== "service-worker.js");
         assert.deepEqual(names, files.map((file) => SUB_PATH + file).sort(), "the worker's cache is not the page's files");
 
         // Fetched once online: a worker that kept whatever passed through would have it.
@@ -354,103 +354,105 @@ function engineCases(engine) {
         { name: "with its worker", worker: true },
         { name: "without a worker", worker: false },
       ];
-      for (const profile of PROFILES) for (const way of WAYS) {
-        it(`${engine}: ${profile.name}, ${way.name}: the first visit, a reload, one with the host gone and the next release each play one release whole`, async (t) => {
-          if (profile.framed && !page.frame) {
-            t.skip(`${engine}'s driver reaches into no frame of a page`);
-            return;
-          }
-          if (way.worker && workers) {
-            t.skip(workers);
-            return;
-          }
-          if (!way.worker && !page.beforeLoad) {
-            t.skip(`${engine}'s driver runs no script before the page's own, which would take the worker away`);
-            return;
-          }
-          const noWorker = !way.worker;
-          const tab = (await browser.newPage().catch(() => null)) || page;
-          try {
-            if (noWorker) await tab.beforeLoad(() => delete Navigator.prototype.serviceWorker);
-            // As a player's browser: the HTTP cache on, so that the host's headers count.
-            if (tab.useHttpCache) await tab.useHttpCache();
-            let server = await host(releases.a, profile, 0);
-            const port = server.address().port;
-            const folder = `http://127.0.0.1:${port}${SUB_PATH}`;
-            let target = tab;
-            let portal = null;
-            if (profile.framed) {
-              portal = await servePortal(folder);
-              run.servers.push(portal);
-              target = tab.frame(folder);
+      for (const profile of PROFILES) {
+        for (const way of WAYS) {
+          it(`${engine}: ${profile.name}, ${way.name}: the first visit, a reload, one with the host gone and the next release each play one release whole`, async (t) => {
+            if (profile.framed && !page.frame) {
+              t.skip(`${engine}'s driver reaches into no frame of a page`);
+              return;
             }
-            // Each address of the page: the folder, its index.html and, where the host redirects it, the folder without its slash.
-            const addresses = profile.framed ? [folder] : [folder, `${folder}index.html`, ...(profile.slash ? [folder.slice(0, -1)] : [])];
-            const visit = (address) => (profile.framed ? urlOf(portal) : address);
-            const play = async (url, what, expected) => {
-              if (profile.framed && url) {
-                await tab.goto(url);
-                await firstFrame(target, what);
-              } else {
-                await startGame(target, url, what);
+            if (way.worker && workers) {
+              t.skip(workers);
+              return;
+            }
+            if (!way.worker && !page.beforeLoad) {
+              t.skip(`${engine}'s driver runs no script before the page's own, which would take the worker away`);
+              return;
+            }
+            const noWorker = !way.worker;
+            const tab = (await browser.newPage().catch(() => null)) || page;
+            try {
+              if (noWorker) await tab.beforeLoad(() => delete Navigator.prototype.serviceWorker);
+              // As a player's browser: the HTTP cache on, so that the host's headers count.
+              if (tab.useHttpCache) await tab.useHttpCache();
+              let server = await host(releases.a, profile, 0);
+              const port = server.address().port;
+              const folder = `http://127.0.0.1:${port}${SUB_PATH}`;
+              let target = tab;
+              let portal = null;
+              if (profile.framed) {
+                portal = await servePortal(folder);
+                run.servers.push(portal);
+                target = tab.frame(folder);
               }
-              const release = await releaseOf(target, releases, what);
-              if (expected) assert.equal(release, expected, `${what} played release ${release}`);
-              return release;
-            };
+              // Each address of the page: the folder, its index.html and, where the host redirects it, the folder without its slash.
+              const addresses = profile.framed ? [folder] : [folder, `${folder}index.html`, ...(profile.slash ? [folder.slice(0, -1)] : [])];
+              const visit = (address) => (profile.framed ? urlOf(portal) : address);
+              const play = async (url, what, expected) => {
+                if (profile.framed && url) {
+                  await tab.goto(url);
+                  await firstFrame(target, what);
+                } else {
+                  await startGame(target, url, what);
+                }
+                const release = await releaseOf(target, releases, what);
+                if (expected) assert.equal(release, expected, `${what} played release ${release}`);
+                return release;
+              };
 
-            for (const address of addresses) await play(visit(address), `the first visit of ${address}`, "A");
-            if (profile.framed) await keysAndFullScreen(tab, target);
-            await play(null, "a reload", "A");
-            let first = null;
-            if (!noWorker) {
-              first = await waitForWorker(target);
-              await play(null, "a reload that the worker answers", "A");
+              for (const address of addresses) await play(visit(address), `the first visit of ${address}`, "A");
+              if (profile.framed) await keysAndFullScreen(tab, target);
+              await play(null, "a reload", "A");
+              let first = null;
+              if (!noWorker) {
+                first = await waitForWorker(target);
+                await play(null, "a reload that the worker answers", "A");
+                server.close();
+                server.closeAllConnections();
+                await play(null, "a reload with the host gone", "A");
+                // The folder without its slash is outside the worker's folder: only the host's redirect answers it.
+                for (const address of addresses.slice(0, 2)) await play(visit(address), `a visit of ${address} with the host gone`, "A");
+              }
+
+              // The next release, at the same address.
               server.close();
               server.closeAllConnections();
-              await play(null, "a reload with the host gone", "A");
-              // The folder without its slash is outside the worker's folder: only the host's redirect answers it.
-              for (const address of addresses.slice(0, 2)) await play(visit(address), `a visit of ${address} with the host gone`, "A");
-            }
-
-            // The next release, at the same address.
-            server.close();
-            server.closeAllConnections();
-            server = await host(releases.b, profile, port);
-            let release = await play(null, "the first reload after the release");
-            if (release === "A" && !noWorker) {
-              // The page that found the release registered its worker, which
-              // took over the page; while a page of A may still be loading,
-              // its files are A's, from A's cache, with the host gone too.
-              await waitUntil(
-                target,
-                `navigator.serviceWorker.controller && new URL(navigator.serviceWorker.controller.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)}`,
-                "the next release's worker did not take over the page",
-              );
-              server.close();
-              server.closeAllConnections();
-              for (const name of releases.a.hashed) {
-                const digest = await target.evaluate(`fetch(${JSON.stringify(name)})
-                  .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(String(r.status)))))
-                  .then((b) => crypto.subtle.digest("SHA-256", b))
-                  .then((d) => Array.from(new Uint8Array(d), (x) => x.toString(16).padStart(2, "0")).join(""), (e) => "failed: " + e.message)`);
-                assert.equal(digest, sha256(fs.readFileSync(path.join(releases.a.folder, name))), `a page of A under B's worker got another ${name}`);
-              }
               server = await host(releases.b, profile, port);
+              let release = await play(null, "the first reload after the release");
+              if (release === "A" && !noWorker) {
+                // The page that found the release registered its worker, which
+                // took over the page; while a page of A may still be loading,
+                // its files are A's, from A's cache, with the host gone too.
+                await waitUntil(
+                  target,
+                  `navigator.serviceWorker.controller && new URL(navigator.serviceWorker.controller.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)}`,
+                  "the next release's worker did not take over the page",
+                );
+                server.close();
+                server.closeAllConnections();
+                for (const name of releases.a.hashed) {
+                  const digest = await target.evaluate(`fetch(${JSON.stringify(name)})
+                    .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(String(r.status)))))
+                    .then((b) => crypto.subtle.digest("SHA-256", b))
+                    .then((d) => Array.from(new Uint8Array(d), (x) => x.toString(16).padStart(2, "0")).join(""), (e) => "failed: " + e.message)`);
+                  assert.equal(digest, sha256(fs.readFileSync(path.join(releases.a.folder, name))), `a page of A under B's worker got another ${name}`);
+                }
+                server = await host(releases.b, profile, port);
+              }
+              if (release !== "B") release = await play(null, "the second reload after the release");
+              assert.equal(release, "B", "the next release did not arrive within two reloads");
+              if (!noWorker) {
+                await waitUntil(
+                  target,
+                  `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] !== ${JSON.stringify(first)})`,
+                  "the old release's cache was not deleted once no page used it",
+                );
+              }
+            } finally {
+              if (tab !== page) await tab.close();
             }
-            if (release !== "B") release = await play(null, "the second reload after the release");
-            assert.equal(release, "B", "the next release did not arrive within two reloads");
-            if (!noWorker) {
-              await waitUntil(
-                target,
-                `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] !== ${JSON.stringify(first)})`,
-                "the old release's cache was not deleted once no page used it",
-              );
-            }
-          } finally {
-            if (tab !== page) await tab.close();
-          }
-        });
+          });
+        }
       }
     });
   });
