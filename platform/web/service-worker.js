@@ -51,15 +51,21 @@ const olderCaches = () => caches.keys().then((keys) => keys.filter((key) => key.
 
 // Deletes the older releases' caches once no open page may still need them.
 async function dropOlderCaches() {
+  const older = await olderCaches();
+  if (older.length === 0) return;
   const pages = await self.clients.matchAll({ type: "window", includeUncontrolled: true });
   if (!pages.every((page) => loadedHere.has(page.id))) return;
-  await Promise.all((await olderCaches()).map((key) => caches.delete(key)));
+  await Promise.all(older.map((key) => caches.delete(key)));
 }
+
+// This release's cache, opened once.
+let ownCache = null;
+const openOwnCache = () => (ownCache = ownCache || caches.open(CACHE));
 
 // The answer to a request for `name`, a file of some release, or undefined.
 async function cached(name) {
   const url = new URL(name, SCOPE);
-  const own = await (await caches.open(CACHE)).match(url);
+  const own = await (await openOwnCache()).match(url);
   if (own || SHARED.includes(name)) return own;
   for (const key of await olderCaches()) {
     const older = await (await caches.open(key)).match(url);
