@@ -407,16 +407,14 @@ function engineCases(engine) {
               if (!noWorker) {
                 first = await waitForWorker(target);
                 await play(null, "a reload that the worker answers", "A");
-                server.close();
-                server.closeAllConnections();
+                cutOff(server);
                 await play(null, "a reload with the host gone", "A");
                 // The folder without its slash is outside the worker's folder: only the host's redirect answers it.
                 for (const address of addresses.slice(0, 2)) await play(visit(address), `a visit of ${address} with the host gone`, "A");
               }
 
               // The next release, at the same address.
-              server.close();
-              server.closeAllConnections();
+              cutOff(server);
               server = await host(releases.b, profile, port);
               let release = await play(null, "the first reload after the release");
               if (release === "A" && !noWorker) {
@@ -428,8 +426,7 @@ function engineCases(engine) {
                   `navigator.serviceWorker.controller && new URL(navigator.serviceWorker.controller.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)}`,
                   "the next release's worker did not take over the page",
                 );
-                server.close();
-                server.closeAllConnections();
+                cutOff(server);
                 for (const name of releases.a.hashed) {
                   const digest = await target.evaluate(`fetch(${JSON.stringify(name)})
                     .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(String(r.status)))))
