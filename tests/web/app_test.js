@@ -325,6 +325,9 @@ function engineCases(engine) {
       async function keysAndFullScreen(tab, frame) {
         await common.watchPage(frame);
         const box = await frame.canvasBox();
+        // The portal's page has the keys until the player clicks the game.
+        const portalHasKeys = await tab.evaluate(`(() => { document.getElementById("portal").focus(); return document.activeElement.id === "portal"; })()`);
+        assert.ok(portalHasKeys, "the portal's page could not take the keyboard's focus from the game's frame");
         await tab.click(box.x + box.width / 2, box.y + box.height / 2);
         await tab.press("d");
         await tab.release("d");

@@ -102,12 +102,13 @@ function serveHost(folder, subPath, profile, port = 0) {
 
 // Serves a portal's page at / on 127.0.0.1, another origin than the game's
 // (another port), with the game at `gameUrl` in a frame that fills the
-// window, as a portal shows a game, full screen allowed.
+// window, as a portal shows a game, full screen allowed. The portal's own
+// button (under the frame) can hold the keyboard's focus, as a portal's page does.
 function servePortal(gameUrl) {
   const page = Buffer.from(`<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>A game portal</title>
 <style>html, body { margin: 0; height: 100%; } iframe { position: fixed; inset: 0; width: 100%; height: 100%; border: 0; }</style>
-</head><body><iframe src="${gameUrl}" allow="fullscreen" title="Vask game"></iframe></body></html>`);
+</head><body><button id="portal" type="button">The portal's own</button><iframe src="${gameUrl}" allow="fullscreen" title="Vask game"></iframe></body></html>`);
   const server = http.createServer((request, response) => {
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8", "Content-Length": page.length, "Cache-Control": "no-store" });
     response.end(request.method === "HEAD" ? undefined : page);
