@@ -14,7 +14,8 @@ WEB_NODE_DIR="$ROOT/build/web-node" # the browser tests' npm packages
 WEB_SERVER_NODE_DIR="$ROOT/build/web-server-node" # the npm packages of scripts/web --serve
 
 # The files of the shipped page, in the zip's member order, from
-# platform/web/files.txt of the checkout ROOT (this one by default).
+# platform/web/files.txt of the checkout ROOT (this one by default); a name
+# with {hash} stands for a file named by its content.
 web_files() {
     sed -e '/^#/d' -e '/^$/d' "${1:-$ROOT}/platform/web/files.txt"
 }
@@ -22,6 +23,11 @@ web_files() {
 # ENGINES of tests/web/drivers.js, which knows how to start each.
 web_engines() {
     sed -n 's/^const ENGINES = \[\(.*\)\];$/\1/p' "$ROOT/tests/web/drivers.js" | tr -d '" ' | tr , '\n'
+}
+# The shipped names of the page in FOLDER, in the same order.
+web_page_files() {
+    node -e 'require(process.argv[1]).pageFiles(process.argv[2]).forEach((name) => console.log(name))' \
+        "$ROOT/platform/web/make_page.js" "$1"
 }
 # The licences of the code in the page (see packaging/licence-texts), the
 # game's own first: what scripts/check-release finds in the module. They go
@@ -93,7 +99,7 @@ write_web_zip() {
     stage=$(mktemp -d)
     local epoch=${SOURCE_DATE_EPOCH:-946684800} file # 2000-01-01 00:00 UTC when unset
     local members
-    mapfile -t members < <(web_files)
+    mapfile -t members < <(web_page_files "$from")
     for file in "${members[@]}"; do
         install -D -m 644 "$from/$file" "$stage/$file"
     done
@@ -113,9 +119,9 @@ write_web_zip() {
     rm -rf "$stage"
 }
 
-# Builds the game's page and the test pages with emcc, then puts the page's
-# files into $WEB_DIR (assembled aside, then moved into place) and their zip
-# into $WEB_ZIP.
+# Builds the game's page and the test pages with emcc, then has make_page.js
+# write the shipped page into $WEB_DIR (assembled aside, then moved into
+# place) and its zip into $WEB_ZIP.
 build_web() {
     ensure_web_packages
     ensure_web_raylib
@@ -123,14 +129,9 @@ build_web() {
     # Editors want the desktop build's compile commands, which use the host compiler.
     [ "$(readlink "$ROOT/compile_commands.json" 2>/dev/null)" != build/web/compile_commands.json ] ||
         rm -f "$ROOT/compile_commands.json"
-    local next="$WEB_DIR.next" file
+    local next="$WEB_DIR.next"
     rm -rf "$next"
-    mkdir -p "$next"
-    while read -r file; do
-        [ -f "$WEB_BUILD_DIR/$file" ] ||
-            die "the web build wrote no build/web/$file, which platform/web/files.txt lists"
-        install -D -m 644 "$WEB_BUILD_DIR/$file" "$next/$file"
-    done < <(web_files)
+    node "$ROOT/platform/web/make_page.js" "$WEB_BUILD_DIR" "$next" || die "writing the shipped page failed"
     write_web_zip "$next" "$WEB_ZIP"
     rm -rf "$WEB_DIR"
     mv "$next" "$WEB_DIR"

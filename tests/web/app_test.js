@@ -1,18 +1,23 @@
 // The web build as an app: its manifest and icons as Chromium's installability
 // check reads them (over the DevTools protocol), and its service worker: a
-// reload plays with the server gone, a new build takes over at the next
-// reload and leaves only its own cache, the worker answers only the page's own
+// reload plays with the server gone, the worker answers only the page's own
 // files, and a browser without workers, or one that refuses the registration,
-// plays the page as it is. The page is served from a sub-path, as game hosts
-// serve it. Every case runs in each engine of VASK_WEB_ENGINES where the
-// engine's driver can do what it needs, and says why it skips elsewhere.
+// plays the page as it is. Then the page on each host of host.js (redirects,
+// scripts cached for hours, immutable files, compression, a portal's frame):
+// the first visit, a reload, a reload with the host gone and the next
+// release all play, each load one release whole, the release arriving
+// within two reloads and leaving only its own cache. The page is served from
+// a sub-path, as game hosts serve it. Every case runs in each engine of
+// VASK_WEB_ENGINES where the engine's driver can do what it needs, and says
+// why it skips elsewhere.
 //
-// node --test app_test.js, with VASK_WEB_DIR (the built page) set;
+// node --test app_test.js, with VASK_WEB_DIR (the built page) and
+// VASK_WEB_TOOLS_DIR (the test pages, the next release among them) set;
 // scripts/web-test does that.
 "use strict";
 
 const assert = require("node:assert/strict");
-const { execFileSync } = require("child_process");
+const crypto = require("crypto");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
@@ -21,13 +26,16 @@ const { after, before, beforeEach, describe, it } = require("node:test");
 
 const common = require("./common");
 const { ENGINES, keepShot, sleep } = common;
-const drivers = require("./drivers");
 const { urlOf } = require("./fixture_server");
+const { PROFILES, serveHost, servePortal } = require("./host");
 const screen = require("./screen");
+const makePage = require("../../platform/web/make_page");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
-const MAKE_WORKER = path.join(__dirname, "../../platform/web/make_worker.js");
+const TOOLS_DIR = process.env.VASK_WEB_TOOLS_DIR;
 const SUB_PATH = "/games/vask/";
+// The frames that a page draws, once the game runs, before a case takes it that a refusal would have surfaced.
+const SETTLING_FRAMES = 20;
 
 const START_TIMEOUT_MS = 20000;
 const WORKER_TIMEOUT_MS = 20000;
@@ -36,13 +44,45 @@ const TEST_TIMEOUT_MS = 300000;
 // The page's worker caches, by name.
 const CACHE_NAMES = "caches.keys().then((keys) => keys.filter((key) => key.startsWith('vask-game ')))";
 
-// A copy of the built page in a folder of its own, which a case may change.
-function copyOfPage() {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "vask-app-test-"));
-  for (const file of fs.readdirSync(WEB_DIR)) {
-    if (fs.statSync(path.join(WEB_DIR, file)).isFile()) fs.copyFileSync(path.join(WEB_DIR, file), path.join(folder, file));
+const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
+
+// The two releases of the update cases: A, the shipped page, and B, the next
+// release (tests/web/next_release.cpp), whose module needs a function that
+// A's script lacks. B's page is written as scripts/web writes A's, from emcc's
+// build beside the shipped page with B's module in place of A's. Each is
+// { folder, script (its script's name), hashed (its files named by content),
+// version (its worker's) }.
+function makeReleases() {
+  const built = path.dirname(WEB_DIR); // build/web, as scripts/web.sh has it
+  const next = path.join(TOOLS_DIR, "next-release");
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "vask-app-test-"));
+  const build = path.join(work, "build");
+  fs.mkdirSync(build);
+  for (const entry of makePage.entries()) {
+    const name = makePage.builtName(entry);
+    if (name !== "service-worker.js") fs.copyFileSync(path.join(built, name), path.join(build, name));
   }
-  return folder;
+  fs.copyFileSync(path.join(next, "vask-game.html"), path.join(build, "index.html"));
+  for (const name of ["vask-game.js", "vask-game.wasm"]) fs.copyFileSync(path.join(next, name), path.join(build, name));
+  makePage.writePage(build, path.join(work, "page"));
+  const release = (folder) => {
+    const files = makePage.pageFiles(folder);
+    const version = /^const VERSION = "([0-9a-f]+)";$/m.exec(fs.readFileSync(path.join(folder, "service-worker.js"), "utf8"))[1];
+    return { folder, script: files.find((f) => f.endsWith(".js") && f !== "service-worker.js"), hashed: files.filter((f) => /\.[0-9a-f]{10}\./.test(f)), version };
+  };
+  return { work, a: release(WEB_DIR), b: release(path.join(work, "page")) };
+}
+
+// Which release the page in `target` runs: its script's name and, from B's
+// module, its mark. Resolves to "A" or "B", or fails when they disagree.
+async function releaseOf(target, releases, what) {
+  const seen = await target.evaluate(`(() => {
+    const script = document.getElementById("module").content.querySelector("script").getAttribute("src");
+    return { script, next: !!window.Module && Module.vaskRelease === "next" };
+  })()`);
+  if (seen.script === releases.a.script && !seen.next) return "A";
+  if (seen.script === releases.b.script && seen.next) return "B";
+  assert.fail(`${what} ran two builds: the script ${seen.script} with ${seen.next ? "B's" : "not B's"} module`);
 }
 
 // A server of `folder` at SUB_PATH, closed with the engine's run (common.js's
@@ -75,14 +115,28 @@ function engineCases(engine) {
       }
     }
 
-    // Loads `url` (or reloads, without it) and waits for the game's first frame.
-    async function startGame(target, url) {
-      if (url) await target.goto(url);
-      else await target.evaluate("location.reload()").catch(() => {});
+    // Waits for the game's first frame; `what` says which load it is.
+    async function firstFrame(target, what) {
       const { shot, ok, says } = await common.firstFrameAfterLoad(target, START_TIMEOUT_MS);
       // The screenshot is kept only for a failure: a message is made before the check.
-      if (!ok) assert.fail(`no first frame; the page says "${says}"${shot ? `: ${keep(shot, "start")}` : ""}`);
+      if (!ok) assert.fail(`${what}: no first frame; the page says "${says}"${shot ? `: ${keep(shot, "start")}` : ""}`);
       return shot;
+    }
+
+    // Loads `url` (or reloads, without it) and waits for the game's first
+    // frame in the new document.
+    async function startGame(target, url, what = "the load") {
+      await target.evaluate("window.vaskOldDocument = true").catch(() => {});
+      if (url) await target.goto(url);
+      else await target.evaluate("location.reload()").catch(() => {});
+      await waitUntil(target, "!window.vaskOldDocument", `${what}: no new document came`, START_TIMEOUT_MS);
+      return firstFrame(target, what);
+    }
+
+    // Waits until the page has drawn `count` frames since watchPage.
+    async function framesDrawn(target, count) {
+      await common.watchPage(target);
+      await waitUntil(target, `window.vaskSeen.frames >= ${count}`, `the page drew fewer than ${count} frames`, START_TIMEOUT_MS);
     }
 
     // Waits until a worker controls the page and has its cache filled; resolves to the cache's name.
@@ -187,10 +241,7 @@ function engineCases(engine) {
         const cache = await waitForWorker(target);
         const names = await target.evaluate(`caches.open(${JSON.stringify(cache)}).then((c) => c.keys())
           .then((requests) => requests.map((r) => new URL(r.url).pathname).sort())`);
-        const files = fs
-          .readFileSync(path.join(__dirname, "../../platform/web/files.txt"), "utf8")
-          .split("\n")
-          .filter((line) => line && !line.startsWith("#") && line !== "service-worker.js");
+        const files = makePage.pageFiles(WEB_DIR).filter((file) => file !== "service-worker.js");
         assert.deepEqual(names, files.map((file) => SUB_PATH + file).sort(), "the worker's cache is not the page's files");
 
         // Fetched once online: a worker that kept whatever passed through would have it.
@@ -211,44 +262,6 @@ function engineCases(engine) {
         if (target.errors !== null) assert.deepEqual(target.errors.filter((e) => !/ERR_CONNECTION_REFUSED|NetworkError/.test(e)), []);
       } finally {
         if (fresh) await fresh.close();
-      }
-    });
-
-    it(`${engine}: plays a new build at the reload after the one that found it, and keeps only the new build's cache`, async (t) => {
-      if (workers) {
-        t.skip(workers);
-        return;
-      }
-      const folder = copyOfPage();
-      const { server, url } = await serveAtSubPath(run, folder);
-      const fresh = await browser.newPage().catch(() => null);
-      const target = fresh || page;
-      try {
-        await startGame(target, url);
-        const first = await waitForWorker(target);
-
-        // Build B: one file changed, and the worker made for it as the build makes it.
-        const index = path.join(folder, "index.html");
-        fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace("</head>", '<meta name="vask-build" content="B">\n</head>'));
-        execFileSync(process.execPath, [MAKE_WORKER, folder]);
-
-        // The reload that finds B: B's worker takes over and deletes A's cache.
-        await startGame(target);
-        await waitUntil(
-          target,
-          `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] !== ${JSON.stringify(first)})`,
-          "the new build's worker did not replace the old build's cache",
-        );
-        await startGame(target);
-        const build = await target.evaluate(`(document.querySelector("meta[name=vask-build]") || {}).content || "A"`);
-        assert.equal(build, "B", "the reload after the update shows the old build");
-        const names = await target.evaluate(CACHE_NAMES);
-        assert.equal(names.length, 1, `caches left: ${names.join(", ")}`);
-        assert.notEqual(names[0], first);
-        if (target.errors !== null) assert.deepEqual(target.errors, []);
-      } finally {
-        if (fresh) await fresh.close();
-        fs.rmSync(folder, { recursive: true, force: true });
       }
     });
 
@@ -281,12 +294,12 @@ function engineCases(engine) {
           return;
         }
         // A fresh origin, which no worker of an earlier case controls.
-        const { server, url } = await serveAtSubPath(run, WEB_DIR);
-          const bare = await browser.newPage();
+        const { url } = await serveAtSubPath(run, WEB_DIR);
+        const bare = await browser.newPage();
         try {
           await bare.beforeLoad(refusing.script);
           await startGame(bare, url);
-          await sleep(300); // time for a refusal to surface as an error, if it were one
+          await framesDrawn(bare, SETTLING_FRAMES); // time for a refusal to surface as an error, if it were one
           assert.equal(await bare.message(), "");
           assert.equal(await bare.evaluate("!!(navigator.serviceWorker && navigator.serviceWorker.controller)"), false);
           assert.deepEqual(bare.errors, []);
@@ -295,6 +308,153 @@ function engineCases(engine) {
         }
       });
     }
+
+    // The page on each kind of host: the same steps on each, and each load
+    // one release whole.
+    describe(`${engine}: on each host`, () => {
+      let releases;
+      before(() => {
+        assert.ok(TOOLS_DIR, "VASK_WEB_TOOLS_DIR must name the test pages");
+        releases = makeReleases();
+      });
+      after(() => releases && fs.rmSync(releases.work, { recursive: true, force: true }));
+
+      // In a portal's frame: a click on the game gives it the keys, and the
+      // full-screen button is hidden where the frame may not go full screen,
+      // or puts it in full screen.
+      async function keysAndFullScreen(tab, frame) {
+        await common.watchPage(frame);
+        const box = await frame.canvasBox();
+        // The portal's page has the keys until the player clicks the game.
+        const portalHasKeys = await tab.evaluate(`(() => { document.getElementById("portal").focus(); return document.activeElement.id === "portal"; })()`);
+        assert.ok(portalHasKeys, "the portal's page could not take the keyboard's focus from the game's frame");
+        await tab.click(box.x + box.width / 2, box.y + box.height / 2);
+        await tab.press("d");
+        await tab.release("d");
+        await common.afterEvents(frame, "keydown", 1);
+        const button = await frame.evaluate(`(() => { const b = document.getElementById("fullscreen"); const r = b.getBoundingClientRect();
+          return { hidden: b.hidden, enabled: !!(document.fullscreenEnabled || document.webkitFullscreenEnabled), x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+        if (button.hidden) {
+          assert.equal(button.enabled, false, "the full-screen button is hidden in a frame that may go full screen");
+          return;
+        }
+        await tab.click(button.x, button.y);
+        await waitUntil(frame, "!!(document.fullscreenElement || document.webkitFullscreenElement)", "the full-screen button did not put the frame in full screen");
+        await frame.evaluate("document.exitFullscreen()");
+        await waitUntil(frame, "!document.fullscreenElement", "the frame did not leave full screen");
+      }
+
+      // A host of `profile` serving `release` at `port`, closed with the run.
+      async function host(release, profile, port) {
+        const server = await serveHost(release.folder, SUB_PATH, profile, port);
+        run.servers.push(server);
+        return server;
+      }
+
+      // Each host with the page's worker, and in a browser without one, as
+      // at a first visit after a release.
+      const WAYS = [
+        { name: "with its worker", worker: true },
+        { name: "without a worker", worker: false },
+      ];
+      for (const profile of PROFILES) {
+        for (const way of WAYS) {
+          it(`${engine}: ${profile.name}, ${way.name}: the first visit, a reload, one with the host gone and the next release each play one release whole`, async (t) => {
+            if (profile.framed && !page.frame) {
+              t.skip(`${engine}'s driver reaches into no frame of a page`);
+              return;
+            }
+            if (way.worker && workers) {
+              t.skip(workers);
+              return;
+            }
+            if (!way.worker && !page.beforeLoad) {
+              t.skip(`${engine}'s driver runs no script before the page's own, which would take the worker away`);
+              return;
+            }
+            const noWorker = !way.worker;
+            const tab = (await browser.newPage().catch(() => null)) || page;
+            try {
+              if (noWorker) await tab.beforeLoad(() => delete Navigator.prototype.serviceWorker);
+              // As a player's browser: the HTTP cache on, so that the host's headers count.
+              if (tab.useHttpCache) await tab.useHttpCache();
+              let server = await host(releases.a, profile, 0);
+              const port = server.address().port;
+              const folder = `http://127.0.0.1:${port}${SUB_PATH}`;
+              let target = tab;
+              let portal = null;
+              if (profile.framed) {
+                portal = await servePortal(folder);
+                run.servers.push(portal);
+                target = tab.frame(folder);
+              }
+              // Each address of the page: the folder, its index.html and, where the host redirects it, the folder without its slash.
+              const addresses = profile.framed ? [folder] : [folder, `${folder}index.html`, ...(profile.slash ? [folder.slice(0, -1)] : [])];
+              const visit = (address) => (profile.framed ? urlOf(portal) : address);
+              const play = async (url, what, expected) => {
+                if (profile.framed && url) {
+                  await tab.goto(url);
+                  await firstFrame(target, what);
+                } else {
+                  await startGame(target, url, what);
+                }
+                const release = await releaseOf(target, releases, what);
+                if (expected) assert.equal(release, expected, `${what} played release ${release}`);
+                return release;
+              };
+
+              for (const address of addresses) await play(visit(address), `the first visit of ${address}`, "A");
+              if (profile.framed) await keysAndFullScreen(tab, target);
+              await play(null, "a reload", "A");
+              let first = null;
+              if (!noWorker) {
+                first = await waitForWorker(target);
+                await play(null, "a reload that the worker answers", "A");
+                cutOff(server);
+                await play(null, "a reload with the host gone", "A");
+                // The folder without its slash is outside the worker's folder: only the host's redirect answers it.
+                for (const address of addresses.slice(0, 2)) await play(visit(address), `a visit of ${address} with the host gone`, "A");
+              }
+
+              // The next release, at the same address.
+              cutOff(server);
+              server = await host(releases.b, profile, port);
+              let release = await play(null, "the first reload after the release");
+              if (release === "A" && !noWorker) {
+                // The page that found the release registered its worker, which
+                // took over the page; while a page of A may still be loading,
+                // its files are A's, from A's cache, with the host gone too.
+                await waitUntil(
+                  target,
+                  `navigator.serviceWorker.controller && new URL(navigator.serviceWorker.controller.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)}`,
+                  "the next release's worker did not take over the page",
+                );
+                cutOff(server);
+                for (const name of releases.a.hashed) {
+                  const digest = await target.evaluate(`fetch(${JSON.stringify(name)})
+                    .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(String(r.status)))))
+                    .then((b) => crypto.subtle.digest("SHA-256", b))
+                    .then((d) => Array.from(new Uint8Array(d), (x) => x.toString(16).padStart(2, "0")).join(""), (e) => "failed: " + e.message)`);
+                  assert.equal(digest, sha256(fs.readFileSync(path.join(releases.a.folder, name))), `a page of A under B's worker got another ${name}`);
+                }
+                server = await host(releases.b, profile, port);
+              }
+              if (release !== "B") release = await play(null, "the second reload after the release");
+              assert.equal(release, "B", "the next release did not arrive within two reloads");
+              if (!noWorker) {
+                await waitUntil(
+                  target,
+                  `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] !== ${JSON.stringify(first)})`,
+                  "the old release's cache was not deleted once no page used it",
+                );
+              }
+            } finally {
+              if (tab !== page) await tab.close();
+            }
+          });
+        }
+      }
+    });
   });
 }
 

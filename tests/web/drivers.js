@@ -536,6 +536,42 @@ class PuppeteerPage extends BasePage {
   close() {
     return within(CLOSE_TIMEOUT_MS, `${this.engine}: closing a tab`, this.page.close()).catch(() => {});
   }
+
+  // Lets the page use the browser's HTTP cache again (start() turned it off),
+  // as a player's browser does.
+  useHttpCache() {
+    return this.page.setCacheEnabled(true);
+  }
+
+  // The document of the page's frame whose address starts with `url`, as a
+  // page of its own, for a frame that fills the window from its top left
+  // corner: the screenshots are the page's.
+  frame(url) {
+    return new FramePage(this, url);
+  }
+}
+
+// A frame of a puppeteer page (PuppeteerPage.frame).
+class FramePage extends BasePage {
+  constructor(outer, url) {
+    super();
+    this.outer = outer;
+    this.url = url;
+  }
+
+  get errors() {
+    return this.outer.errors;
+  }
+
+  evaluate(expression) {
+    const frame = this.outer.page.frames().find((f) => f.url().startsWith(this.url));
+    if (!frame) return Promise.reject(new Error(`the page has no frame at ${this.url}`));
+    return frame.evaluate(expression);
+  }
+
+  screenshot(clip) {
+    return this.outer.screenshot(clip);
+  }
 }
 
 class PuppeteerBrowser {

@@ -20,15 +20,14 @@ const path = require("path");
 const { after, before, describe, it } = require("node:test");
 const qrcode = require("qrcode-generator");
 
+const { pageFiles } = require("../../platform/web/make_page");
+
 const WEB_DIR = process.env.VASK_WEB_DIR;
 const SERVER = path.join(__dirname, "../../platform/web/serve.js");
 const ANSWER_TIMEOUT_MS = 5000;
 const START_TIMEOUT_MS = 10000;
-// The page's files, as scripts/web ships them: one a line, # starts a comment line.
-const PAGE_FILES = fs
-  .readFileSync(path.join(__dirname, "../../platform/web/files.txt"), "utf8")
-  .split("\n")
-  .filter((line) => line && !line.startsWith("#"));
+// The page's files under their shipped names, as platform/web/files.txt lists them.
+const PAGE_FILES = WEB_DIR ? pageFiles(WEB_DIR) : [];
 // The content type that each kind of file of the page must be served with:
 // a browser takes an app's manifest and a service worker only with these.
 const TYPES = {
@@ -198,7 +197,8 @@ describe("scripts/web --serve", () => {
   it("answers a request whose client goes away without waiting", async () => {
     const socket = net.connect(port, "127.0.0.1");
     await new Promise((resolve) => socket.on("connect", resolve));
-    socket.write("GET /vask-game.wasm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const wasm = PAGE_FILES.find((file) => file.endsWith(".wasm"));
+    socket.write(`GET /${wasm} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n`);
     socket.destroy();
     const { status } = await request(get("/index.html"));
     assert.equal(status, 200);

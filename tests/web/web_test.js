@@ -18,6 +18,7 @@ const { ENGINES, MOVE_DELAY, afterEvents, fakeGamepad, keepShot, mostSteps, slee
 const drivers = require("./drivers");
 const { serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
+const { pageFiles } = require("../../platform/web/make_page");
 
 const WEB_DIR = process.env.VASK_WEB_DIR;
 const TOOLS_DIR = process.env.VASK_WEB_TOOLS_DIR;
@@ -507,10 +508,12 @@ function engineCases(engine) {
     }
 
     describe(`${engine}: the page when the game cannot run`, { timeout: TEST_TIMEOUT_MS }, () => {
+      // The module's files under their shipped names, which carry a hash.
+      const [script, wasm] = ["js", "wasm"].map((type) => `/${(WEB_DIR ? pageFiles(WEB_DIR) : []).find((file) => file.endsWith(`.${type}`))}`);
       const BROKEN = [
-        { name: "its script is missing", missing: ["/vask-game.js"], says: /^A file of the game \(vask-game\.js\) did not load/ },
-        { name: "its code is missing", missing: ["/vask-game.wasm"], says: /^A file of the game \(vask-game\.wasm\) did not load/ },
-        { name: "its code is broken", replaced: { "/vask-game.wasm": "not a module" }, says: /^The game stopped because of an error/ },
+        { name: "its script is missing", missing: [script], says: /^A file of the game \(vask-game\.[0-9a-f]+\.js\) did not load/ },
+        { name: "its code is missing", missing: [wasm], says: /^A file of the game \(vask-game\.[0-9a-f]+\.wasm\) did not load/ },
+        { name: "its code is broken", replaced: { [wasm]: "not a module" }, says: /^The game stopped because of an error/ },
       ];
       // A seed the game cannot use: the game's own sentence, on the page.
       const BAD_SEEDS = [

@@ -1,0 +1,126 @@
+// The browser tests' static hosts: the page served from a sub-path on
+// 127.0.0.1 as common hosts serve it, each host a profile of a few lines:
+// its redirects, the Cache-Control of each file, whether it answers
+// revalidations with ETag and 304, how it compresses, and whether the page is
+// shown in another site's frame, as game portals show games.
+"use strict";
+
+const crypto = require("crypto");
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+const zlib = require("zlib");
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".wasm": "application/wasm",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
+};
+// A name that carries its content's hash, as the shipped page's do.
+const HASHED = /\.[0-9a-f]{10}\.[a-z]+$/;
+const REVALIDATED = "no-cache";
+const HOURS = "public, max-age=14400";
+const IMMUTABLE = "public, max-age=31536000, immutable";
+const COMPRESS = {
+  gzip: (bytes) => zlib.gzipSync(bytes, { level: 9 }),
+  br: (bytes) => zlib.brotliCompressSync(bytes),
+};
+
+// The hosts. `cache(name)` is a file's Cache-Control; `indexToFolder`
+// redirects …/index.html to …/, `slash` redirects the folder without its
+// slash to the folder with it; `encoding` compresses text and the module for
+// a browser that accepts it; `framed` shows the page in a frame of a page on
+// another origin.
+const PROFILES = [
+  { name: "a plain host (no redirects, every file revalidated)", cache: () => REVALIDATED, etag: true },
+  {
+    name: "a host with pretty URLs (index.html and the folder without its slash redirected)",
+    cache: () => REVALIDATED,
+    etag: true,
+    indexToFolder: true,
+    slash: true,
+  },
+  {
+    name: "a host that keeps scripts for hours (the page and the module revalidated)",
+    cache: (name) => (name.endsWith(".js") ? HOURS : REVALIDATED),
+    etag: true,
+  },
+  {
+    name: "a host of immutable hashed files beside a revalidated page",
+    cache: (name) => (HASHED.test(name) ? IMMUTABLE : REVALIDATED),
+    etag: true,
+  },
+  { name: "a host that compresses with gzip", cache: () => REVALIDATED, etag: true, encoding: "gzip" },
+  { name: "a host that compresses with br", cache: () => REVALIDATED, etag: true, encoding: "br" },
+  { name: "a game portal that shows the page in a frame of its own origin", cache: () => REVALIDATED, etag: true, framed: true },
+];
+
+// Serves `folder` at `subPath` ("/games/vask/") as `profile` serves, on
+// 127.0.0.1 at `port` (0: a free one); resolves to the server.
+function serveHost(folder, subPath, profile, port = 0) {
+  const server = http.createServer((request, response) => {
+    const answer = (status, headers, body) => {
+      response.writeHead(status, { "Content-Length": body ? body.length : 0, ...headers });
+      response.end(request.method === "HEAD" ? undefined : body);
+    };
+    const notFound = () => answer(404, { "Content-Type": "text/plain", "Cache-Control": "no-store" }, Buffer.from("not found\n"));
+    const redirect = (to) => answer(301, { Location: to, "Cache-Control": REVALIDATED });
+    let pathname;
+    try {
+      pathname = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
+    } catch {
+      return notFound();
+    }
+    if (pathname === subPath.slice(0, -1)) return profile.slash ? redirect(subPath) : notFound();
+    if (!pathname.startsWith(subPath)) return notFound();
+    let name = pathname.slice(subPath.length);
+    if (name === "index.html" && profile.indexToFolder) return redirect(subPath);
+    if (name === "") name = "index.html";
+    if (name.includes("/") || name.startsWith(".")) return notFound();
+    fs.readFile(path.join(folder, name), (error, bytes) => {
+      if (error) return notFound();
+      const type = TYPES[path.extname(name)] || "application/octet-stream";
+      const headers = { "Content-Type": type, "Cache-Control": profile.cache(name) };
+      const accepted = request.headers["accept-encoding"] || "";
+      const encoding = profile.encoding && type !== "image/png" && new RegExp(`\\b${profile.encoding}\\b`).test(accepted) ? profile.encoding : null;
+      if (profile.encoding) headers.Vary = "Accept-Encoding";
+      if (profile.etag) {
+        headers.ETag = `"${crypto.createHash("sha256").update(bytes).digest("hex").slice(0, 16)}${encoding ? `-${encoding}` : ""}"`;
+        if (request.headers["if-none-match"] === headers.ETag) return answer(304, headers);
+      }
+      if (encoding) {
+        bytes = COMPRESS[encoding](bytes);
+        headers["Content-Encoding"] = encoding;
+      }
+      answer(200, headers, bytes);
+    });
+  });
+  return listen(server, port);
+}
+
+// Serves a portal's page at / on 127.0.0.1, another origin than the game's
+// (another port), with the game at `gameUrl` in a frame that fills the
+// window, as a portal shows a game, full screen allowed. The portal's own
+// button (under the frame) can hold the keyboard's focus, as a portal's page does.
+function servePortal(gameUrl) {
+  const page = Buffer.from(`<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>A game portal</title>
+<style>html, body { margin: 0; height: 100%; } iframe { position: fixed; inset: 0; width: 100%; height: 100%; border: 0; }</style>
+</head><body><button id="portal" type="button">The portal's own</button><iframe src="${gameUrl}" allow="fullscreen" title="Vask game"></iframe></body></html>`);
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, { "Content-Type": "text/html; charset=utf-8", "Content-Length": page.length, "Cache-Control": "no-store" });
+    response.end(request.method === "HEAD" ? undefined : page);
+  });
+  return listen(server, 0);
+}
+
+function listen(server, port) {
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, "127.0.0.1", () => resolve(server));
+  });
+}
+
+module.exports = { PROFILES, serveHost, servePortal };
