@@ -153,7 +153,7 @@ TEST_F(TreesTest, TheOpenSeedGivesTheLayoutWrittenDown)
     EXPECT_EQ(differing, 0);
 }
 
-// What the tests that start from the two seeds need of them.
+// What the tests that start from the seeds need of them.
 TEST_F(TreesTest, TheTestsSeedsHaveTheWayFreeAndATreeAhead)
 {
     place_random_trees(grid, testing::OPEN_LAYOUT_SEED);
@@ -173,6 +173,14 @@ TEST_F(TreesTest, TheTestsSeedsHaveTheWayFreeAndATreeAhead)
     EXPECT_FALSE(is_tree(grid, 4, 5));
     EXPECT_FALSE(is_tree(grid, 5, 4));
     EXPECT_FALSE(is_tree(grid, 5, 6));
+
+    SetUp();
+    place_random_trees(grid, testing::DIAGONAL_LAYOUT_SEED);
+    for (int dx = 0; dx < testing::DIAGONAL_LAYOUT_SIDE; dx++) {
+        for (int dy = 0; dy < testing::DIAGONAL_LAYOUT_SIDE; dy++) {
+            EXPECT_FALSE(is_tree(grid, 5 + dx, 5 - dy)) << "diagonal seed, cell " << 5 + dx << ", " << 5 - dy;
+        }
+    }
 }
 
 TEST_F(TreesTest, OneSeedGivesOneLayoutAndAnotherSeedAnother)

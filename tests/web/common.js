@@ -27,12 +27,14 @@ const MOVE_DELAY = (() => {
 // has them, where the unit tests check them against the game's generator:
 // the way free for 18 cells right and more, 13 down, up and left to the
 // grid's edges, and rows 3 and 4 from x = 7 to 13 (the whole layout is in
-// seed-4.txt there); and the first tree right of the start 7 cells away, with
-// the cells around the start free.
+// seed-4.txt there); the first tree right of the start 7 cells away, with
+// the cells around the start free; and 7 x 7 cells free from the start up and
+// to the right.
 const OPEN_LAYOUT_SEED = 4;
 const OPEN_LAYOUT_FILE = path.join(__dirname, "..", "layouts", "seed-4.txt");
 const TREE_LAYOUT_SEED = 2;
 const TREE_LAYOUT_TREE_AT = 7;
+const DIAGONAL_LAYOUT_SEED = 40;
 
 // `url` with ?seed=`seed` added, which the page passes to the game as --seed.
 function withSeed(url, seed) {
@@ -409,6 +411,7 @@ module.exports = {
   OPEN_LAYOUT_FILE,
   TREE_LAYOUT_SEED,
   TREE_LAYOUT_TREE_AT,
+  DIAGONAL_LAYOUT_SEED,
   withSeed,
   readLayoutRows,
   layoutDifference,

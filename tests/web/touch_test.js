@@ -149,13 +149,14 @@ function engineCases(engine) {
       return shot;
     }
 
-    // A fresh game of the layout of OPEN_LAYOUT_SEED, whose first frame is
-    // checked to show every cell of `cells` ([dx, dy] from the player's) free of trees.
-    async function startGameWithFreeCells(cells) {
-      const shot = await startGame(common.withSeed(gameUrl, common.OPEN_LAYOUT_SEED));
+    // A fresh game of the layout of `seed` (OPEN_LAYOUT_SEED unless named), whose
+    // first frame is checked to show every cell of `cells` ([dx, dy] from the
+    // player's) free of trees.
+    async function startGameWithFreeCells(cells, seed = common.OPEN_LAYOUT_SEED) {
+      const shot = await startGame(common.withSeed(gameUrl, seed));
       const map = screen.treeMap(shot);
       const taken = cells.find(([dx, dy]) => map.at(dx, dy) !== 0);
-      if (taken) assert.fail(`the layout of seed ${common.OPEN_LAYOUT_SEED} does not show the cell at (${taken.join(", ")}) from the player free: ${keep(shot, "seeded")}`);
+      if (taken) assert.fail(`the layout of seed ${seed} does not show the cell at (${taken.join(", ")}) from the player free: ${keep(shot, "seeded")}`);
       return shot;
     }
 
@@ -684,7 +685,7 @@ function engineCases(engine) {
         // cells of both walks are free.
         const STEPS = 3;
         const diagonal = (from) => row(from, from + STEPS - 1).flatMap(([dx]) => [[dx, from - dx], [dx, from - 1 - dx]]);
-        const start = screen.treeMap(await startGameWithFreeCells(diagonal(1).concat(diagonal(2))));
+        const start = screen.treeMap(await startGameWithFreeCells(diagonal(1).concat(diagonal(2)), common.DIAGONAL_LAYOUT_SEED));
         const ways = (s) => rightThenUp(start, screen.treeMap(s), STEPS + 1, STEPS);
         await touch("touchStart", pair);
         const walked = await waitForFrame((s) => {
