@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/capture.h"
+#include "game/close_signals.h"
 #include "game/full_screen.h"
 #include "game/report.h"
 #include "game/tiles.h"
@@ -249,7 +250,8 @@ void run_frame()
 
 void game_loop()
 {
-    while (!WindowShouldClose()) run_frame();
+    // A signal from outside ends the game as the window's close does.
+    while (!WindowShouldClose() && !close_signalled()) run_frame();
 }
 
 bool open_window()
@@ -289,10 +291,12 @@ bool start_game()
 int main()
 {
     if (!start_game()) return EXIT_FAILURE;
+    watch_close_signals(GetWindowHandle(), finish_capture);
     game_loop();
     // A recording still running is saved before the game ends.
     finish_capture();
     unload_tilemap();
+    end_after_close_signal();
     // The window and its context end with the process.
     return EXIT_SUCCESS;
 }

@@ -4,10 +4,11 @@
 
 #include <rlgl.h>
 
+#include "options/own_capture/recording_worker.h"
+
 namespace game {
 
 static RecordingState recording_state;
-static Recording recording;
 static CaptureStep this_frame;
 
 void handle_capture_keys()
@@ -41,39 +42,60 @@ static void take_screenshot(const Image& frame)
     MemFree(png);
 }
 
-// Ends the recording and saves it; a recording that failed on the way is only dropped.
-static void end_recording()
+// One log line for a recording that ended, saved whole or not.
+static void report_recording(bool saved, const RecordingSummary& summary, long dropped, const std::string& error,
+                             const char* how)
 {
-    if (recording.encoder == nullptr) return;
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (stop_recording(recording, GetTime(), bytes, error)) {
-        save_capture(RECORDING_STEM, RECORDING_EXTENSION, bytes.data(), bytes.size(), "GIF recording");
+    const double seconds = static_cast<double>(summary.shown_cs) / 100.0;
+    if (saved) {
+        TraceLog(LOG_INFO, "SYSTEM: [%s] GIF recording saved successfully: %i frames, %.2f s, %li dropped",
+                 summary.name.c_str(), summary.frames, seconds, dropped);
+    } else if (summary.kept) {
+        TraceLog(LOG_WARNING, "SYSTEM: [%s] GIF recording %s: %s; the first %i frames (%.2f s) are kept",
+                 summary.name.c_str(), how, error.c_str(), summary.frames, seconds);
     } else {
-        TraceLog(LOG_WARNING, "SYSTEM: GIF recording could not be finished: %s", error.c_str());
+        TraceLog(LOG_WARNING, "SYSTEM: [%s] GIF recording %s: %s; no frame was written whole, the file is removed",
+                 summary.name.c_str(), how, error.c_str());
     }
 }
 
-// A recording that cannot go on is dropped with one warning; the game goes on.
+// Ends the recording under way and saves it.
+static void end_recording()
+{
+    if (!recording_worker_running()) return;
+    RecordingSummary summary;
+    long dropped = 0;
+    std::string error;
+    const bool saved = stop_recording_worker(GetTime(), summary, dropped, error);
+    report_recording(saved, summary, dropped, error, "could not be saved");
+}
+
+// A recording whose file could not be written stops with one warning; the game goes on.
+static void check_recording()
+{
+    RecordingSummary summary;
+    long dropped = 0;
+    std::string error;
+    if (!recording_worker_failed(summary, dropped, error)) return;
+    report_recording(false, summary, dropped, error, "stopped, the file could not be written");
+    recording_state = {};
+}
+
 static void record(const Image& frame)
 {
-    std::string error;
+    const double now = GetTime();
     if (this_frame.start_recording) {
-        if (!start_recording(recording, frame.width, frame.height, GetTime(), error)) {
-            TraceLog(LOG_WARNING, "SYSTEM: GIF recording could not be started: %s", error.c_str());
+        std::string name;
+        std::string error;
+        if (!start_recording_worker(".", frame.width, frame.height, now, name, error)) {
+            TraceLog(LOG_WARNING, "SYSTEM: [%s] GIF recording could not be started: %s", name.c_str(), error.c_str());
             recording_state = {};
             return;
         }
-        TraceLog(LOG_INFO, "SYSTEM: GIF recording started, %ix%i", frame.width, frame.height);
+        TraceLog(LOG_INFO, "SYSTEM: [%s] GIF recording started, %ix%i", name.c_str(), frame.width, frame.height);
     }
-    if (recording.encoder == nullptr) return;
-    if (!add_recording_frame(recording, static_cast<const std::uint8_t*>(frame.data), frame.width, frame.height,
-                             GetTime(), error)) {
-        TraceLog(LOG_WARNING, "SYSTEM: GIF recording dropped: %s", error.c_str());
-        std::vector<std::uint8_t> ignored;
-        stop_recording(recording, GetTime(), ignored, error);
-        recording_state = {};
-    }
+    // A frame that finds the encoder behind is left out; the one before it is shown the longer.
+    hand_frame_to_worker(static_cast<const std::uint8_t*>(frame.data), frame.width, frame.height, now);
 }
 
 static void draw_indicator()
@@ -87,6 +109,7 @@ static void draw_indicator()
 
 void capture_drawn_frame()
 {
+    check_recording();
     if (this_frame.stop_recording) end_recording();
     if (this_frame.screenshot || this_frame.record_frame) {
         // Everything drawn so far reaches the frame buffer before it is read.
