@@ -240,7 +240,7 @@ TEST_F(CaptureTest, ALongRecordingKeepsMemoryFlat)
     constexpr milliseconds WARM_UP{2000};
     constexpr milliseconds RECORDED{10000};
     constexpr milliseconds SAMPLE_EVERY{100};
-    constexpr long MOST_GROWTH_KIB = 512;
+    constexpr long MOST_GROWTH_KIB = 128;
     PlayFolder folder;
     auto game = start_game(folder.dir.path);
     ASSERT_TRUE(game);
