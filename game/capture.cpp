@@ -209,14 +209,17 @@ std::uint8_t palette_index(const GifPalette& palette, PaletteEntry color)
     return static_cast<std::uint8_t>(palette.exact_count + cube);
 }
 
-void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::size_t count, std::uint8_t* indices)
+void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::size_t count, std::uint8_t* indices,
+                    bool blue_first)
 {
     if (count == 0) return;
+    const int red = blue_first ? 2 : 0;
+    const int blue = 2 - red;
     // Frames are mostly long runs of one colour: the last answer is kept.
-    PaletteEntry last = {rgba[0], rgba[1], rgba[2]};
+    PaletteEntry last = {rgba[red], rgba[1], rgba[blue]};
     std::uint8_t last_index = palette_index(palette, last);
     for (std::size_t i = 0; i < count; i++) {
-        const PaletteEntry color = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]};
+        const PaletteEntry color = {rgba[4 * i + red], rgba[4 * i + 1], rgba[4 * i + blue]};
         if (!same(color, last)) {
             last = color;
             last_index = palette_index(palette, color);
@@ -272,17 +275,20 @@ static bool write_held_frame(Recording& recording, double now)
     return true;
 }
 
-bool add_recording_frame(Recording& recording, const std::uint8_t* rgba, int width, int height, double now)
+bool add_recording_frame(Recording& recording, FramePixels frame, double now)
 {
     if (!write_held_frame(recording, now)) return false;
     const GifPalette& palette = gif_palette();
     const int black = palette_index(palette, entry_of(BACKGROUND_COLOR));
-    const int shared_width = width < recording.width ? width : recording.width;
+    const int shared_width = frame.width < recording.width ? frame.width : recording.width;
+    const int shared_height = frame.height < recording.height ? frame.height : recording.height;
     for (int y = 0; y < recording.height; y++) {
         std::uint8_t* row = recording.held.data() + static_cast<std::size_t>(y) * recording.width;
         int filled = 0;
-        if (y < height) {
-            map_to_palette(palette, rgba + static_cast<std::size_t>(y) * width * 4, shared_width, row);
+        if (y < shared_height) {
+            const int source_row = frame.bottom_up ? frame.height - 1 - y : y;
+            map_to_palette(palette, frame.rgba + static_cast<std::size_t>(source_row) * frame.width * 4, shared_width,
+                           row, frame.blue_first);
             filled = shared_width;
         }
         std::memset(row + filled, black, recording.width - filled);
@@ -358,20 +364,6 @@ QueuedFrame* free_frame_slot(FrameQueue& queue)
 void commit_frame(FrameQueue& queue)
 {
     queue.count++;
-}
-
-void copy_into_slot(QueuedFrame& slot, const FrameQueue& queue, const std::uint8_t* rgba, int width, int height,
-                    double taken)
-{
-    const std::size_t row_bytes = static_cast<std::size_t>(queue.width) * 4;
-    const std::size_t shared_bytes = static_cast<std::size_t>(width < queue.width ? width : queue.width) * 4;
-    for (int y = 0; y < queue.height; y++) {
-        std::uint8_t* row = slot.rgba.data() + y * row_bytes;
-        const std::size_t copied = y < height ? shared_bytes : 0;
-        if (copied > 0) std::memcpy(row, rgba + static_cast<std::size_t>(y) * width * 4, copied);
-        std::memset(row + copied, 0, row_bytes - copied);
-    }
-    slot.taken = taken;
 }
 
 const QueuedFrame* oldest_frame(const FrameQueue& queue)

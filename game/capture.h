@@ -97,9 +97,20 @@ struct RecordingSummary {
     long shown_cs;    // centiseconds: the delays of those frames added up
 };
 
+// RGBA pixels of one frame.
+struct FramePixels {
+    const std::uint8_t* rgba;
+    int width, height; // pixels
+    bool bottom_up;    // rows from the bottom up, as OpenGL reads them; else from the top down
+    bool blue_first;   // BGRA; else RGBA
+};
+
 // A recorded frame waiting to be encoded.
 struct QueuedFrame {
-    std::vector<std::uint8_t> rgba; // the queue's width x height RGBA pixels, allocated with the queue
+    std::vector<std::uint8_t> rgba; // room for the queue's width x height RGBA pixels, allocated with the queue
+    int rows;                       // rows held, at most the queue's height
+    bool bottom_up;                 // as in FramePixels
+    bool blue_first;                // as in FramePixels
     double taken;                   // seconds, on the recording's clock
 };
 
@@ -160,8 +171,9 @@ const GifPalette& gif_palette();
 // within a rounding step of, and the nearest cube entry otherwise.
 std::uint8_t palette_index(const GifPalette& palette, PaletteEntry color);
 
-// Maps `count` RGBA pixels to palette indices.
-void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::size_t count, std::uint8_t* indices);
+// Maps `count` RGBA pixels (BGRA with `blue_first`) to palette indices.
+void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::size_t count, std::uint8_t* indices,
+                    bool blue_first = false);
 
 // Opens a new file of the lowest free name in `folder`, from `first_number`
 // on, never over an existing one, for writing bytes. Returns it with `name`
@@ -175,11 +187,11 @@ std::FILE* open_new_capture_file(const std::filesystem::path& folder, std::strin
 bool start_recording(Recording& recording, const std::filesystem::path& folder, int width, int height, double now,
                      std::string& error);
 
-// Adds a frame of RGBA pixels (`width` x `height`, rows top down) taken at
-// `now`, and writes the frame before it. Pixels outside the recording's size
-// are cut off, missing ones black. False, with the recording failed, when the
-// file could not be written.
-bool add_recording_frame(Recording& recording, const std::uint8_t* rgba, int width, int height, double now);
+// Adds a frame taken at `now`, and writes the frame before it. Pixels outside
+// the recording's size are cut off, missing ones black; a larger frame keeps
+// its top left. False, with the recording failed, when the file could not be
+// written.
+bool add_recording_frame(Recording& recording, FramePixels frame, double now);
 
 // Ends the recording at `now`: the last frame and the file's end are written
 // and the file closed. A recording that failed is cut back to its last whole
@@ -192,14 +204,9 @@ void make_frame_queue(FrameQueue& queue, std::size_t slots, int width, int heigh
 
 // The slot the next frame goes into, or nothing (the frame counted as
 // dropped) when every slot is taken. Only the one producer writes into it;
-// commit_frame queues it.
+// commit_frame queues it, filled.
 QueuedFrame* free_frame_slot(FrameQueue& queue);
 void commit_frame(FrameQueue& queue);
-
-// Copies a frame of RGBA pixels (`width` x `height`, rows top down) into a
-// slot of `queue`'s size: cut off where it is larger, black where smaller.
-void copy_into_slot(QueuedFrame& slot, const FrameQueue& queue, const std::uint8_t* rgba, int width, int height,
-                    double taken);
 
 // The oldest queued frame, or nothing; it stays queued, its slot taken, until
 // release_oldest_frame.
@@ -209,6 +216,8 @@ void release_oldest_frame(FrameQueue& queue);
 // The raylib side, called by the frame loop:
 // reads the capture keys; call once per frame, before drawing.
 void handle_capture_keys();
+// The same for keys read elsewhere, such as a benchmark's.
+void handle_capture_keys(CaptureKeys keys);
 // Takes this frame's capture, then draws the indicator; call after everything
 // else is drawn, before EndDrawing.
 void capture_drawn_frame();

@@ -1,19 +1,50 @@
 // The capture keys in a running game: reading F12 and Left Control, taking the
 // drawn frame from the window, saving the files and drawing the indicator.
+// A recorded frame is read from OpenGL straight into a slot of the
+// recording's queue, rows bottom up and blue first as OpenGL gives them
+// fastest (the software renderer's own order: RGBA takes twice as long): no
+// allocation, no copy and no flip in the frame; the encoder's thread turns
+// the rows round and reads the channels in their order.
 #include "game/capture.h"
 
+#include <algorithm>
+
+// GLFW declares the OpenGL types, and finds OpenGL's functions in the
+// context it made; only glReadPixels and glPixelStorei are needed, which
+// raylib does not export.
+#include <GLFW/glfw3.h>
 #include <rlgl.h>
 
 #include "options/own_capture/recording_worker.h"
 
 namespace game {
 
+// ---------------------------------------------------------------------------
+// Types
+// ---------------------------------------------------------------------------
+using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+using PixelStore = void(APIENTRY*)(GLenum, GLint);
+
+// ---------------------------------------------------------------------------
+// Globals
+// ---------------------------------------------------------------------------
 static RecordingState recording_state;
 static CaptureStep this_frame;
+static ReadPixels read_pixels = nullptr;
+static PixelStore pixel_store = nullptr;
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
 
 void handle_capture_keys()
 {
-    this_frame = next_capture_step(recording_state, {IsKeyPressed(KEY_F12), IsKeyDown(KEY_LEFT_CONTROL)});
+    handle_capture_keys({IsKeyPressed(KEY_F12), IsKeyDown(KEY_LEFT_CONTROL)});
+}
+
+void handle_capture_keys(CaptureKeys keys)
+{
+    this_frame = next_capture_step(recording_state, keys);
 }
 
 // Saves a finished capture into the working directory, with one log line.
@@ -30,16 +61,20 @@ static void save_capture(std::string_view stem, std::string_view extension, cons
     }
 }
 
-static void take_screenshot(const Image& frame)
+static void take_screenshot()
 {
+    Image frame = LoadImageFromScreen();
     int size = 0;
-    unsigned char* png = ExportImageToMemory(frame, ".png", &size);
-    if (png == nullptr || size <= 0) {
+    unsigned char* png = frame.data == nullptr ? nullptr : ExportImageToMemory(frame, ".png", &size);
+    if (frame.data == nullptr) {
+        TraceLog(LOG_WARNING, "SYSTEM: The frame could not be read for a screenshot");
+    } else if (png == nullptr || size <= 0) {
         TraceLog(LOG_WARNING, "SYSTEM: Screenshot could not be encoded");
     } else {
         save_capture(SCREENSHOT_STEM, SCREENSHOT_EXTENSION, png, static_cast<std::size_t>(size), "Screenshot");
     }
     MemFree(png);
+    UnloadImage(frame);
 }
 
 // One log line for a recording that ended, saved whole or not.
@@ -81,21 +116,57 @@ static void check_recording()
     recording_state = {};
 }
 
-static void record(const Image& frame)
+// Finds OpenGL's functions in the current context; false when there are none.
+static bool find_pixel_reading()
+{
+    if (read_pixels == nullptr) read_pixels = reinterpret_cast<ReadPixels>(glfwGetProcAddress("glReadPixels"));
+    if (pixel_store == nullptr) pixel_store = reinterpret_cast<PixelStore>(glfwGetProcAddress("glPixelStorei"));
+    return read_pixels != nullptr && pixel_store != nullptr;
+}
+
+// Reads the top left of the drawn frame into `slot`, of room for `width` x
+// `height` pixels. OpenGL counts rows from the bottom.
+static void read_frame_into(QueuedFrame& slot, int width, int height)
+{
+    const int screen_width = GetRenderWidth();
+    const int screen_height = GetRenderHeight();
+    const int columns = std::min(screen_width, width);
+    const int rows = std::min(screen_height, height);
+    // A window narrower than the recording leaves the rest of each row black.
+    if (columns < width) std::fill(slot.rgba.begin(), slot.rgba.end(), 0);
+    pixel_store(GL_PACK_ROW_LENGTH, width);
+    read_pixels(0, screen_height - rows, columns, rows, GL_BGRA, GL_UNSIGNED_BYTE, slot.rgba.data());
+    pixel_store(GL_PACK_ROW_LENGTH, 0);
+    slot.rows = rows;
+    slot.bottom_up = true;
+    slot.blue_first = true;
+}
+
+static void record()
 {
     const double now = GetTime();
     if (this_frame.start_recording) {
+        const int width = GetRenderWidth();
+        const int height = GetRenderHeight();
         std::string name;
         std::string error;
-        if (!start_recording_worker(".", frame.width, frame.height, now, name, error)) {
+        const bool readable = find_pixel_reading();
+        if (!readable) error = "OpenGL cannot read the frame";
+        if (!readable || !start_recording_worker(".", width, height, now, name, error)) {
             TraceLog(LOG_WARNING, "SYSTEM: [%s] GIF recording could not be started: %s", name.c_str(), error.c_str());
             recording_state = {};
             return;
         }
-        TraceLog(LOG_INFO, "SYSTEM: [%s] GIF recording started, %ix%i", name.c_str(), frame.width, frame.height);
+        TraceLog(LOG_INFO, "SYSTEM: [%s] GIF recording started, %ix%i", name.c_str(), width, height);
     }
+    int width = 0;
+    int height = 0;
     // A frame that finds the encoder behind is left out; the one before it is shown the longer.
-    hand_frame_to_worker(static_cast<const std::uint8_t*>(frame.data), frame.width, frame.height, now);
+    QueuedFrame* slot = claim_frame_slot(width, height);
+    if (slot == nullptr) return;
+    read_frame_into(*slot, width, height);
+    slot->taken = now;
+    queue_claimed_frame();
 }
 
 static void draw_indicator()
@@ -114,17 +185,9 @@ void capture_drawn_frame()
     if (this_frame.screenshot || this_frame.record_frame) {
         // Everything drawn so far reaches the frame buffer before it is read.
         rlDrawRenderBatchActive();
-        Image frame = LoadImageFromScreen();
-        if (frame.data == nullptr) {
-            TraceLog(LOG_WARNING, "SYSTEM: The frame could not be read for a capture");
-            // A recording with no first frame does not start.
-            if (this_frame.start_recording) recording_state = {};
-        } else {
-            if (this_frame.screenshot) take_screenshot(frame);
-            if (this_frame.record_frame) record(frame);
-        }
-        UnloadImage(frame);
     }
+    if (this_frame.screenshot) take_screenshot();
+    if (this_frame.record_frame) record();
     if (indicator_visible(recording_state)) draw_indicator();
 }
 

@@ -47,7 +47,8 @@ static void encode_queued_frames()
         const QueuedFrame* frame = oldest_frame(worker.queue);
         if (frame == nullptr) break; // stopping, and every frame is written
         lock.unlock();
-        good = add_recording_frame(worker.recording, frame->rgba.data(), worker.queue.width, worker.queue.height,
+        good = add_recording_frame(worker.recording,
+                                   {frame->rgba.data(), worker.queue.width, frame->rows, frame->bottom_up, frame->blue_first},
                                    frame->taken);
         lock.lock();
         release_oldest_frame(worker.queue);
@@ -90,24 +91,24 @@ bool recording_worker_running()
     return worker.thread.joinable();
 }
 
-bool hand_frame_to_worker(const std::uint8_t* rgba, int width, int height, double now)
+QueuedFrame* claim_frame_slot(int& width, int& height)
 {
-    if (!worker.thread.joinable()) return false;
-    QueuedFrame* slot = nullptr;
-    {
-        std::lock_guard lock(worker.mutex);
-        if (worker.ended || worker.stopping) return false;
-        slot = free_frame_slot(worker.queue);
-    }
-    if (slot == nullptr) return false;
-    // The slot is free, so the worker does not read it: the copy needs no lock.
-    copy_into_slot(*slot, worker.queue, rgba, width, height, now);
+    if (!worker.thread.joinable()) return nullptr;
+    std::lock_guard lock(worker.mutex);
+    if (worker.ended || worker.stopping) return nullptr;
+    width = worker.queue.width;
+    height = worker.queue.height;
+    // A free slot is not the worker's: it is filled without the lock.
+    return free_frame_slot(worker.queue);
+}
+
+void queue_claimed_frame()
+{
     {
         std::lock_guard lock(worker.mutex);
         commit_frame(worker.queue);
     }
     worker.wake.notify_one();
-    return true;
 }
 
 // Waits for the worker and hands over how the recording ended.

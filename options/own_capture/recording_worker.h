@@ -5,7 +5,6 @@
 // no recording.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -25,10 +24,12 @@ bool start_recording_worker(const std::filesystem::path& folder, int width, int 
 // True while a recording's worker runs or has ended on its own.
 bool recording_worker_running();
 
-// Hands a frame of RGBA pixels (`width` x `height`, rows top down) taken at
-// `now` to the worker: a copy into a free slot, never a wait for the encoder.
-// False when the frame was dropped.
-bool hand_frame_to_worker(const std::uint8_t* rgba, int width, int height, double now);
+// A free slot for the frame being recorded, its room `width` x `height`
+// pixels (the recording's size), or nothing when the frame is dropped: every
+// slot waits for the encoder, or no recording runs. Claiming never waits for
+// the encoder. The caller fills the slot, then queues it.
+QueuedFrame* claim_frame_slot(int& width, int& height);
+void queue_claimed_frame();
 
 // True once, when the worker has ended the recording on a failed write; the
 // summary and the error say what is left.

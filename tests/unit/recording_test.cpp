@@ -2,6 +2,7 @@
 // encoder, the file growing frame by frame, dropped frames' time, and a write
 // that fails on the way. The files are read back by a small walker of the
 // GIF's blocks.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -119,7 +120,6 @@ TEST(FrameQueue, HoldsAtMostItsSlotsInOrderAndDropsTheRest)
 {
     FrameQueue queue;
     make_frame_queue(queue, 3, 2, 1);
-    const std::uint8_t pixels[8] = {};
     for (int i = 1; i <= 5; i++) {
         QueuedFrame* slot = free_frame_slot(queue);
         if (i > 3) {
@@ -127,7 +127,7 @@ TEST(FrameQueue, HoldsAtMostItsSlotsInOrderAndDropsTheRest)
             continue;
         }
         ASSERT_NE(slot, nullptr) << "frame " << i;
-        copy_into_slot(*slot, queue, pixels, 2, 1, i);
+        slot->taken = i;
         commit_frame(queue);
     }
     EXPECT_EQ(queue.dropped, 2);
@@ -137,7 +137,7 @@ TEST(FrameQueue, HoldsAtMostItsSlotsInOrderAndDropsTheRest)
     release_oldest_frame(queue);
     QueuedFrame* slot = free_frame_slot(queue);
     ASSERT_NE(slot, nullptr) << "a released slot is not free again";
-    copy_into_slot(*slot, queue, pixels, 2, 1, 6);
+    slot->taken = 6;
     commit_frame(queue);
     for (double want : {2.0, 3.0, 6.0}) {
         ASSERT_NE(oldest_frame(queue), nullptr);
@@ -148,31 +148,53 @@ TEST(FrameQueue, HoldsAtMostItsSlotsInOrderAndDropsTheRest)
     EXPECT_EQ(queue.dropped, 2);
 }
 
-TEST(FrameQueue, ACopyIsCutOffOrPaddedBlackToTheRecordingsSize)
+TEST_F(RecordingFolder, AFrameIsTurnedUprightReadInItsChannelOrderAndCutOffOrPaddedBlack)
 {
     struct Case {
         const char* what;
-        int width, height; // of the frame, pixels; the queue's are 3 x 2
+        int width, height; // of the frame, pixels; the recording's are 3 x 2
+        bool bottom_up;
+        bool blue_first;
     };
-    const Case cases[] = {{"the same size", 3, 2}, {"wider and taller", 5, 4}, {"narrower", 2, 2}, {"shorter", 3, 1}};
+    const Case cases[] = {
+        {"the same size, top down", 3, 2, false, false},
+        {"the same size, bottom up, blue first, as read from OpenGL", 3, 2, true, true},
+        {"wider and taller, bottom up", 5, 4, true, false},
+        {"narrower", 2, 2, false, false},
+        {"shorter, bottom up, blue first", 3, 1, true, true},
+    };
+    const GifPalette& palette = gif_palette();
+    const std::uint8_t black = palette_index(palette, {0, 0, 0});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FrameQueue queue;
-        make_frame_queue(queue, 1, 3, 2);
+        Recording recording = {};
+        std::string error;
+        ASSERT_TRUE(start_recording(recording, folder, 3, 2, 0.0, error)) << error;
+        // Each pixel of the picture, counted from its top left, in a colour of its own.
         std::vector<std::uint8_t> rgba(static_cast<std::size_t>(c.width) * c.height * 4);
-        for (std::size_t i = 0; i < rgba.size(); i++) rgba[i] = static_cast<std::uint8_t>(i + 1);
-        // The slot is dirty from an earlier frame, as in a long recording.
-        std::fill(queue.slots[0].rgba.begin(), queue.slots[0].rgba.end(), 0xee);
-        copy_into_slot(queue.slots[0], queue, rgba.data(), c.width, c.height, 0);
-        for (int y = 0; y < 2; y++) {
-            for (int x = 0; x < 3; x++) {
-                for (int k = 0; k < 4; k++) {
-                    const bool inside = x < c.width && y < c.height;
-                    const std::uint8_t want = inside ? rgba[(static_cast<std::size_t>(y) * c.width + x) * 4 + k] : 0;
-                    EXPECT_EQ(queue.slots[0].rgba[(y * 3 + x) * 4 + k], want) << x << "," << y << " byte " << k;
-                }
+        auto colour_at = [&](int x, int y) { return palette.colors[1 + (y * c.width + x) % (GIF_PALETTE_SIZE - 1)]; };
+        for (int y = 0; y < c.height; y++) {
+            const int stored_row = c.bottom_up ? c.height - 1 - y : y;
+            for (int x = 0; x < c.width; x++) {
+                const PaletteEntry colour = colour_at(x, y);
+                std::uint8_t* pixel = &rgba[(static_cast<std::size_t>(stored_row) * c.width + x) * 4];
+                pixel[c.blue_first ? 2 : 0] = colour.r;
+                pixel[1] = colour.g;
+                pixel[c.blue_first ? 0 : 2] = colour.b;
+                pixel[3] = 255;
             }
         }
+        ASSERT_TRUE(add_recording_frame(recording, {rgba.data(), c.width, c.height, c.bottom_up, c.blue_first}, 0.0));
+        for (int y = 0; y < 2; y++) {
+            for (int x = 0; x < 3; x++) {
+                const bool inside = x < c.width && y < c.height;
+                const std::uint8_t want = inside ? palette_index(palette, colour_at(x, y)) : black;
+                EXPECT_EQ(recording.held[y * 3 + x], want) << x << "," << y;
+            }
+        }
+        RecordingSummary summary;
+        stop_recording(recording, 1.0, summary, error);
+        fs::remove(folder / summary.name);
     }
 }
 
@@ -190,7 +212,7 @@ TEST_F(RecordingFolder, TheFileIsReservedAtTheStartAndGrowsFrameByFrame)
     std::uintmax_t size = fs::file_size(folder / "screenrec001.gif");
     for (int i = 0; i < FRAMES; i++) {
         const auto rgba = noise_frame(random);
-        ASSERT_TRUE(add_recording_frame(recording, rgba.data(), WIDTH, HEIGHT, 10.0 + i / 6.0)) << recording.error;
+        ASSERT_TRUE(add_recording_frame(recording, {rgba.data(), WIDTH, HEIGHT, false, false}, 10.0 + i / 6.0)) << recording.error;
         const std::uintmax_t now = fs::file_size(folder / "screenrec001.gif");
         if (i > 0) {
             EXPECT_GT(now, size) << "frame " << i - 1 << " is not in the file";
@@ -226,13 +248,15 @@ TEST_F(RecordingFolder, FramesDroppedByAFullQueueGiveTheirTimeToTheFrameBefore)
     auto encode_one = [&] {
         const QueuedFrame* frame = oldest_frame(queue);
         if (frame == nullptr) return;
-        ASSERT_TRUE(add_recording_frame(recording, frame->rgba.data(), WIDTH, HEIGHT, frame->taken));
+        ASSERT_TRUE(add_recording_frame(recording, {frame->rgba.data(), WIDTH, frame->rows, false, false}, frame->taken));
         release_oldest_frame(queue);
     };
     for (int tick = 0; tick < TICKS; tick++) {
         const auto rgba = noise_frame(random);
         if (QueuedFrame* slot = free_frame_slot(queue)) {
-            copy_into_slot(*slot, queue, rgba.data(), WIDTH, HEIGHT, tick / 6.0);
+            std::copy(rgba.begin(), rgba.end(), slot->rgba.begin());
+            slot->rows = HEIGHT;
+            slot->taken = tick / 6.0;
             commit_frame(queue);
             queued++;
         }
@@ -270,7 +294,7 @@ int record_with_size_limit(const fs::path& folder, rlim_t limit)
         bool failed = false;
         for (int i = 0; i < 100 && !failed; i++) {
             const auto rgba = noise_frame(random);
-            failed = !add_recording_frame(recording, rgba.data(), WIDTH, HEIGHT, i / 6.0);
+            failed = !add_recording_frame(recording, {rgba.data(), WIDTH, HEIGHT, false, false}, i / 6.0);
         }
         const bool stopped_well = failed && recording.error == std::strerror(EFBIG);
         RecordingSummary summary;

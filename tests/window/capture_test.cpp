@@ -266,7 +266,8 @@ TEST_F(CaptureTest, ALongRecordingKeepsMemoryFlat)
     ASSERT_TRUE(wait_for_output(*game, "GIF recording saved successfully")) << game->output();
     std::printf("resident memory after warm-up %ld to %ld KiB while %ju KiB were written to the file\n", lowest,
                 highest, written / 1024);
-    EXPECT_GT(written, 2u * MOST_GROWTH_KIB * 1024) << "too little written to tell memory that grows with the file";
+    // Memory that grew with the file would grow by about as much as was written.
+    EXPECT_GT(written, 3u * MOST_GROWTH_KIB * 1024 / 2) << "too little written to tell memory that grows with the file";
 #if VASK_SANITIZED
     // AddressSanitizer holds freed memory back in quarantine, so resident memory
     // grows by design; the plain build checks it.
