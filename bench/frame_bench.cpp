@@ -267,7 +267,8 @@ struct RecordingFigures {
 static RecordingFigures recording_frames()
 {
     const std::filesystem::path home = std::filesystem::current_path();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vask-bench-" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vask-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
     start_game_in(typical);
@@ -283,8 +284,7 @@ static RecordingFigures recording_frames()
     }
     std::filesystem::current_path(home);
     std::filesystem::remove_all(folder);
-    return {percentile(plain, 0.5), percentile(plain, 0.99), percentile(recording, 0.5),
-            percentile(recording, 0.99)};
+    return {percentile(plain, 0.5), percentile(plain, 0.99), percentile(recording, 0.5), percentile(recording, 0.99)};
 }
 
 // The console report as usual, and the median over the repetitions of each

@@ -48,8 +48,8 @@ std::optional<std::string> write_new_capture_file(const std::filesystem::path& f
                                    size, error);
 }
 
-std::FILE* open_new_capture_file(const std::filesystem::path& folder, std::string_view stem,
-                                 std::string_view extension, int first_number, std::string& name, std::string& error)
+std::FILE* open_new_capture_file(const std::filesystem::path& folder, std::string_view stem, std::string_view extension,
+                                 int first_number, std::string& name, std::string& error)
 {
     // Only a file that does not exist yet is opened, so a name taken since the
     // search is never overwritten: the next one is tried.
@@ -243,9 +243,9 @@ bool start_recording(Recording& recording, const std::filesystem::path& folder, 
         return false;
     }
     std::string name;
-    std::FILE* file = open_new_capture_file(folder, RECORDING_STEM, RECORDING_EXTENSION,
-                                            lowest_free_capture_number(folder, RECORDING_STEM, RECORDING_EXTENSION),
-                                            name, error);
+    std::FILE* file =
+        open_new_capture_file(folder, RECORDING_STEM, RECORDING_EXTENSION,
+                              lowest_free_capture_number(folder, RECORDING_STEM, RECORDING_EXTENSION), name, error);
     if (file == nullptr) return false;
     GifEncoder* encoder = gif_encoder_start(file, width, height, gif_palette(), error);
     if (encoder == nullptr) {

@@ -178,8 +178,8 @@ void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::si
 // Opens a new file of the lowest free name in `folder`, from `first_number`
 // on, never over an existing one, for writing bytes. Returns it with `name`
 // set, or nothing with `error` set.
-std::FILE* open_new_capture_file(const std::filesystem::path& folder, std::string_view stem,
-                                 std::string_view extension, int first_number, std::string& name, std::string& error);
+std::FILE* open_new_capture_file(const std::filesystem::path& folder, std::string_view stem, std::string_view extension,
+                                 int first_number, std::string& name, std::string& error);
 
 // Starts a recording of `width` x `height` pixels at time `now` (seconds) into
 // a new file in `folder`, reserved now and written as frames come; false, with

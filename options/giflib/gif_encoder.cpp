@@ -42,8 +42,8 @@ static bool write_pending(GifEncoder* encoder, std::string& error)
 {
     const std::size_t size = encoder->pending.size();
     errno = 0;
-    const bool written = std::fwrite(encoder->pending.data(), 1, size, encoder->file) == size &&
-                         std::fflush(encoder->file) == 0;
+    const bool written =
+        std::fwrite(encoder->pending.data(), 1, size, encoder->file) == size && std::fflush(encoder->file) == 0;
     if (!written) error = std::strerror(errno != 0 ? errno : EIO);
     encoder->pending.clear();
     return written;

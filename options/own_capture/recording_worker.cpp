@@ -47,9 +47,9 @@ static void encode_queued_frames()
         const QueuedFrame* frame = oldest_frame(worker.queue);
         if (frame == nullptr) break; // stopping, and every frame is written
         lock.unlock();
-        good = add_recording_frame(worker.recording,
-                                   {frame->rgba.data(), worker.queue.width, frame->rows, frame->bottom_up, frame->blue_first},
-                                   frame->taken);
+        good = add_recording_frame(
+            worker.recording,
+            {frame->rgba.data(), worker.queue.width, frame->rows, frame->bottom_up, frame->blue_first}, frame->taken);
         lock.lock();
         release_oldest_frame(worker.queue);
     }
@@ -66,8 +66,8 @@ static void encode_queued_frames()
     worker.ended = true;
 }
 
-bool start_recording_worker(const std::filesystem::path& folder, int width, int height, double now,
-                            std::string& name, std::string& error)
+bool start_recording_worker(const std::filesystem::path& folder, int width, int height, double now, std::string& name,
+                            std::string& error)
 {
     name = capture_file_name(RECORDING_STEM, lowest_free_capture_number(folder, RECORDING_STEM, RECORDING_EXTENSION),
                              RECORDING_EXTENSION);

@@ -18,8 +18,8 @@ inline constexpr std::size_t RECORDING_QUEUE_SLOTS = 4;
 
 // Starts a recording into a new file in `folder` and its worker; false, with
 // `error` set, when none can be made. `name` is the file's name either way.
-bool start_recording_worker(const std::filesystem::path& folder, int width, int height, double now,
-                            std::string& name, std::string& error);
+bool start_recording_worker(const std::filesystem::path& folder, int width, int height, double now, std::string& name,
+                            std::string& error);
 
 // True while a recording's worker runs or has ended on its own.
 bool recording_worker_running();

@@ -29,7 +29,7 @@ extern "C" void note_close_signal(int signal)
     caught_signal = signal;
 }
 
-void watch_close_signals(void*, void (*)())
+void watch_close_signals(void* /*native_window*/, void (* /*save_now*/)())
 {
     struct sigaction action = {};
     action.sa_handler = note_close_signal;

@@ -30,7 +30,7 @@ constexpr int HEIGHT = 48; // pixels
 
 // A GIF's blocks as a viewer walks them.
 struct WalkedGif {
-    bool whole = false;        // every block in place and the trailer last
+    bool whole = false;         // every block in place and the trailer last
     std::vector<int> delays_cs; // one per frame
     int total_cs() const
     {
@@ -212,7 +212,8 @@ TEST_F(RecordingFolder, TheFileIsReservedAtTheStartAndGrowsFrameByFrame)
     std::uintmax_t size = fs::file_size(folder / "screenrec001.gif");
     for (int i = 0; i < FRAMES; i++) {
         const auto rgba = noise_frame(random);
-        ASSERT_TRUE(add_recording_frame(recording, {rgba.data(), WIDTH, HEIGHT, false, false}, 10.0 + i / 6.0)) << recording.error;
+        ASSERT_TRUE(add_recording_frame(recording, {rgba.data(), WIDTH, HEIGHT, false, false}, 10.0 + i / 6.0))
+            << recording.error;
         const std::uintmax_t now = fs::file_size(folder / "screenrec001.gif");
         if (i > 0) {
             EXPECT_GT(now, size) << "frame " << i - 1 << " is not in the file";
@@ -248,7 +249,8 @@ TEST_F(RecordingFolder, FramesDroppedByAFullQueueGiveTheirTimeToTheFrameBefore)
     auto encode_one = [&] {
         const QueuedFrame* frame = oldest_frame(queue);
         if (frame == nullptr) return;
-        ASSERT_TRUE(add_recording_frame(recording, {frame->rgba.data(), WIDTH, frame->rows, false, false}, frame->taken));
+        ASSERT_TRUE(
+            add_recording_frame(recording, {frame->rgba.data(), WIDTH, frame->rows, false, false}, frame->taken));
         release_oldest_frame(queue);
     };
     for (int tick = 0; tick < TICKS; tick++) {

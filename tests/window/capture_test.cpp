@@ -182,7 +182,7 @@ TEST_F(CaptureTest, ARecordingWhoseFileCannotGrowStopsWithOneWarningKeepingItsWh
     PlayFolder folder;
     // Files of this game may grow to 256 KiB: room for a header and some
     // frames. SIGXFSZ is ignored, so the write fails as on a full disk.
-    constexpr int LIMIT_BLOCKS = 512;                     // of 512 bytes, as the shell's ulimit -f counts
+    constexpr int LIMIT_BLOCKS = 512;                    // of 512 bytes, as the shell's ulimit -f counts
     constexpr std::uintmax_t LIMIT = LIMIT_BLOCKS * 512; // bytes
     const std::string limit_and_start = "trap '' XFSZ && ulimit -f " + std::to_string(LIMIT_BLOCKS) + " && exec \"$0\"";
     const Launch limited = {"/bin/sh", {"-c", limit_and_start, VASK_GAME_BINARY}, folder.dir.path, true};
@@ -335,8 +335,9 @@ TEST_F(CaptureTest, AnUnwritableFolderGivesWarningsAndTheGameGoesOn)
     EXPECT_TRUE(game->running());
     const std::string output = game->output();
     EXPECT_EQ(count_of(output, "WARNING: SYSTEM: [screenshot000.png] Screenshot could not be saved"), 1) << output;
-    EXPECT_EQ(count_of(output, "WARNING: SYSTEM: [screenrec000.gif] GIF recording could not be started: Permission denied"),
-              1)
+    EXPECT_EQ(
+        count_of(output, "WARNING: SYSTEM: [screenrec000.gif] GIF recording could not be started: Permission denied"),
+        1)
         << output;
     EXPECT_FALSE(game->wait_for_frame(shows_indicator, shot, milliseconds(500))) << "a recording runs with no file";
     quit(*game);
