@@ -20,6 +20,12 @@
 namespace game {
 
 // ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+// OpenGL 1.2's GL_BGRA, which the gl.h of Windows, stopping at 1.1, lacks.
+static constexpr GLenum BGRA_FORMAT = 0x80E1;
+
+// ---------------------------------------------------------------------------
 // Types
 // ---------------------------------------------------------------------------
 using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
@@ -135,7 +141,7 @@ static void read_frame_into(QueuedFrame& slot, int width, int height)
     // A window narrower than the recording leaves the rest of each row black.
     if (columns < width) std::fill(slot.rgba.begin(), slot.rgba.end(), 0);
     pixel_store(GL_PACK_ROW_LENGTH, width);
-    read_pixels(0, screen_height - rows, columns, rows, GL_BGRA, GL_UNSIGNED_BYTE, slot.rgba.data());
+    read_pixels(0, screen_height - rows, columns, rows, BGRA_FORMAT, GL_UNSIGNED_BYTE, slot.rgba.data());
     pixel_store(GL_PACK_ROW_LENGTH, 0);
     slot.rows = rows;
     slot.bottom_up = true;

@@ -75,12 +75,15 @@ TEST_F(CaptureTest, ARecordingOfTwoSecondsWithAStep)
     quit(*game);
 }
 
-TEST_F(CaptureTest, EscapeWhileRecordingSavesTheRecording)
+TEST_F(CaptureTest, EscapeOrTheCloseButtonWhileRecordingSavesTheRecording)
 {
-    PlayFolder folder;
-    auto game = start_game(folder.dir.path);
-    ASSERT_TRUE(game);
-    quit_while_recording(*game, folder.file("screenrec000.gif"));
+    for (const Ending& ending : {ESCAPE, CLOSE_BUTTON}) {
+        SCOPED_TRACE(ending.name);
+        PlayFolder folder;
+        auto game = start_game(folder.dir.path);
+        ASSERT_TRUE(game);
+        end_while_recording(*game, folder.file("screenrec000.gif"), ending);
+    }
 }
 
 TEST_F(CaptureTest, AFailedWriteIsWarnedAboutAndLeavesItsNumberToTheNextCapture)
