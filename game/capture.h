@@ -1,8 +1,9 @@
 // The capture keys: F12 saves a screenshot, Left Control + F12 starts and stops
-// a GIF recording. File numbering, the recording's state, the frame delays and
-// the GIF palette are plain logic here; the raylib side lives in
-// options/own_capture/ (or options/no_capture/ in builds that leave capture to
-// raylib).
+// a GIF recording. File numbering, the recording's state, the frame delays,
+// the GIF palette, the recording's file and the queue of frames waiting for
+// the encoder are plain logic here; the raylib side and the encoder's thread
+// live in options/own_capture/ (or options/no_capture/ in builds that leave
+// capture to raylib).
 #pragma once
 
 #include <cstddef>
