@@ -1,8 +1,8 @@
 // The encoder's own thread: a running recording's frames are handed over
 // through a bounded queue, and palette mapping, LZW and writing happen there,
-// so that the frame that records does no more than copy its pixels. Only the
-// desktop builds, which record, link this and so need threads; the page keeps
-// no recording.
+// so that the frame that records does no more than read its pixels into a
+// slot. Only the desktop builds, which record, link this and so need threads;
+// the page keeps no recording.
 #pragma once
 
 #include <filesystem>
