@@ -1,6 +1,7 @@
 // The game's per-frame work beside a bare raylib loop that issues the same
 // texture draws from a flat list, in one window opened once; and the time to
-// format one status line.
+// format one status line; and the game's frame with its capture step while
+// a GIF recording runs beside the same frame while none does.
 //
 // Frames are whole frames, BeginDrawing to EndDrawing, with no frame-rate
 // target, so raylib's batch is drawn and presented as in play and nothing
@@ -11,13 +12,17 @@
 //
 // Besides Google Benchmark's own flags it takes --results=FILE, to which it
 // writes "key value" lines: the medians over the repetitions of each
-// benchmark's time (ns) and counters, the worlds' tree counts and the renderer
-// that raylib reported.
+// benchmark's time (ns) and counters, the worlds' tree counts, the recording
+// frames' median and 99th percentile (µs) and the renderer that raylib
+// reported.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -30,6 +35,7 @@
 #include <benchmark/benchmark.h>
 #include <raylib.h>
 
+#include "game/capture.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/tiles.h"
@@ -38,6 +44,8 @@
 namespace game::bench {
 
 constexpr unsigned WORLD_SEED = 2024; // one typical world (605 trees) for both loops and every run
+constexpr int RECORDING_TURNS = 8;    // turns of frames recording and not, one after the other
+constexpr int FRAMES_PER_TURN = 300;  // frames; one in ten of a recording's are recorded
 
 struct TextureDraw {
     Rectangle source;
@@ -220,6 +228,65 @@ static void status_line_formatting(benchmark::State& state)
     }
 }
 
+// The game's frame as the frame loop runs it, with the capture step, less the
+// counter; `keys` are the capture keys of the frame. Returns its time (µs).
+static double timed_capture_frame(CaptureKeys keys)
+{
+    const auto start = std::chrono::steady_clock::now();
+    update();
+    handle_capture_keys(keys);
+    BeginDrawing();
+    ClearBackground(BACKGROUND_COLOR);
+    BeginMode2D(camera);
+    draw();
+    EndMode2D();
+    draw_status_line();
+    capture_drawn_frame();
+    EndDrawing();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The value that `share` of the samples are at most (nearest rank).
+static double percentile(std::vector<double> samples, double share)
+{
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(samples.size())));
+    return samples[rank > 0 ? rank - 1 : 0];
+}
+
+struct RecordingFigures {
+    double plain_median_us, plain_p99_us;         // frames with no recording running
+    double recording_median_us, recording_p99_us; // frames of a recording, the recorded ones among them
+};
+
+// Turns of frames with no recording and frames of a recording, in the typical
+// world, each frame timed on its own. The frames that start and stop a
+// recording are not counted. The recordings go into a folder of their own,
+// removed afterwards.
+static RecordingFigures recording_frames()
+{
+    const std::filesystem::path home = std::filesystem::current_path();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vask-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    start_game_in(typical);
+    std::vector<double> plain, recording;
+    constexpr CaptureKeys NONE = {false, false};
+    constexpr CaptureKeys TOGGLE = {true, true};
+    for (int i = 0; i < FRAMES_PER_TURN / 10; i++) timed_capture_frame(NONE);
+    for (int turn = 0; turn < RECORDING_TURNS; turn++) {
+        for (int i = 0; i < FRAMES_PER_TURN; i++) plain.push_back(timed_capture_frame(NONE));
+        timed_capture_frame(TOGGLE);
+        for (int i = 0; i < FRAMES_PER_TURN; i++) recording.push_back(timed_capture_frame(NONE));
+        timed_capture_frame(TOGGLE);
+    }
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(folder);
+    return {percentile(plain, 0.5), percentile(plain, 0.99), percentile(recording, 0.5), percentile(recording, 0.99)};
+}
+
 // The console report as usual, and the median over the repetitions of each
 // benchmark's time (in ns) and counters, kept by name (the single run's figures
 // when there are no repetitions).
@@ -297,12 +364,23 @@ static int run_benchmarks(int argc, char** argv)
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const RecordingFigures recorded = recording_frames();
+    std::printf("frames not recording: median %.0f us, 99th percentile %.0f us\n", recorded.plain_median_us,
+                recorded.plain_p99_us);
+    std::printf("frames recording: median %.0f us, 99th percentile %.0f us\n", recorded.recording_median_us,
+                recorded.recording_p99_us);
+    finish_capture();
     unload_tilemap();
     CloseWindow();
 
     if (results_path.empty()) return EXIT_SUCCESS;
     std::ofstream out(results_path, std::ios::app);
     for (const auto& [name, value] : reporter.medians) out << name << ' ' << value << '\n';
+    out << "record_plain_median_us " << recorded.plain_median_us << '\n';
+    out << "record_plain_p99_us " << recorded.plain_p99_us << '\n';
+    out << "record_on_median_us " << recorded.recording_median_us << '\n';
+    out << "record_on_p99_us " << recorded.recording_p99_us << '\n';
+    out << "record_frames " << RECORDING_TURNS * FRAMES_PER_TURN << '\n';
     out << "trees_typical " << typical.trees << '\n';
     out << "trees_full " << full.trees << '\n';
     out << "draws_typical " << typical.draws.size() << '\n';

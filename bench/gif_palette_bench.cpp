@@ -2,6 +2,7 @@
 // giflib's colour quantiser, each followed by the GIF encoding, on the README's
 // picture of the game (1280 x 720). Prints the time and the encoded size.
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -35,15 +36,21 @@ const Frame& game_frame()
     return frame;
 }
 
-// Encodes one frame of indices in `palette` and returns the file's size (bytes).
+// Encodes one frame of indices in `palette` into a temporary file and returns
+// the file's size (bytes).
 std::size_t encode(const Frame& frame, const game::GifPalette& palette, const std::vector<std::uint8_t>& indices)
 {
     std::string error;
-    game::GifEncoder* encoder = game::gif_encoder_start(frame.width, frame.height, palette, error);
-    game::gif_encoder_add_frame(encoder, indices.data(), 17, error);
-    std::vector<std::uint8_t> bytes;
-    game::gif_encoder_finish(encoder, bytes, error);
-    return bytes.size();
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) return 0;
+    game::GifEncoder* encoder = game::gif_encoder_start(file, frame.width, frame.height, palette, error);
+    if (encoder != nullptr) {
+        game::gif_encoder_add_frame(encoder, indices.data(), 17, error);
+        game::gif_encoder_finish(encoder, error);
+    }
+    const long size = std::ftell(file);
+    std::fclose(file);
+    return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 
 void fixed_palette(benchmark::State& state)

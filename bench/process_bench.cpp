@@ -5,7 +5,10 @@
 //  - steady play: user + system CPU time of the whole process (all its threads,
 //    start-up included) over a stretch at the game's frame-rate target, ended
 //    with Escape, the two programs running side by side;
-//  - peak resident memory of the same runs.
+//  - peak resident memory of the same runs;
+//  - peak resident memory of two games side by side that record a GIF, one
+//    for 5 s and one for 60 s, walking at random all the while (not under
+//    Wine).
 // Neither program is told it is being measured.
 //
 // Arguments: RESULTS_FILE [--wine GAME.exe BARE.exe]. Appends "key value" lines
@@ -19,9 +22,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +46,10 @@ constexpr int STARTUP_RUNS = 7;            // per program, after one untimed run
 constexpr int STEADY_RUNS = 7;             // pairs
 constexpr milliseconds STEADY_TIME{10000}; // from start to Escape
 constexpr milliseconds START_TIMEOUT{30000};
+constexpr milliseconds SHORT_RECORDING{5000};
+constexpr milliseconds LONG_RECORDING{60000};
+constexpr milliseconds WALK_STEP{150}; // how long each random key is held
+constexpr milliseconds LOG_TIMEOUT{10000};
 constexpr const char* WINDOW_TITLE = "Vask game"; // both programs open the game's window
 
 static const GameFigures figures = game_figures();
@@ -121,6 +130,90 @@ static void steady_pair(const Program (&programs)[2], int first, Outcome (&outco
     }
 }
 
+// Left Control + F12 in `game`'s window.
+static void toggle_recording(const WindowProcess& game)
+{
+    game.press("Control_L");
+    game.press("F12");
+    std::this_thread::sleep_for(milliseconds(100));
+    game.release("F12");
+    game.release("Control_L");
+}
+
+static bool wait_for_log(const WindowProcess& game, const std::string& text)
+{
+    return testing::wait_until([&] { return game.output().find(text) != std::string::npos; }, LOG_TIMEOUT);
+}
+
+// Two games side by side, each in a folder of its own, record a GIF from the
+// same moment on, one for SHORT_RECORDING and one for LONG_RECORDING, and
+// walk at random all the while, so that every recorded frame differs. Fills
+// their peak resident memory (KiB), or leaves NO_SAMPLE for a run that failed.
+static void recording_pair(double (&peaks_kib)[2])
+{
+    testing::TempDir folders[2];
+    std::unique_ptr<WindowProcess> games[2];
+    for (int i = 0; i < 2; i++) {
+        std::filesystem::create_directory_symlink(std::filesystem::path(VASK_SOURCE_DIR) / "assets",
+                                                  std::filesystem::path(folders[i].path) / "assets");
+        games[i] = std::make_unique<WindowProcess>(Launch{VASK_GAME_BINARY, {}, folders[i].path});
+    }
+    for (auto& game : games) {
+        if (!game->find_window(WINDOW_TITLE, START_TIMEOUT)) {
+            std::fprintf(stderr, "a recording game opened no window:\n%s\n", game->output().c_str());
+            return;
+        }
+    }
+    for (auto& game : games) toggle_recording(*game);
+    const Clock::time_point start = Clock::now();
+    for (auto& game : games) {
+        if (!wait_for_log(*game, "GIF recording started")) {
+            std::fprintf(stderr, "a recording did not start:\n%s\n", game->output().c_str());
+            return;
+        }
+    }
+    const milliseconds lengths[2] = {SHORT_RECORDING, LONG_RECORDING};
+    bool recording[2] = {true, true};
+    std::mt19937 random(2024);
+    const char* keys[] = {"w", "a", "s", "d"};
+    std::uniform_int_distribution<int> pick_key(0, 3);
+    while (recording[1]) {
+        for (int i = 0; i < 2; i++) {
+            if (recording[i] && Clock::now() >= start + lengths[i]) {
+                toggle_recording(*games[i]);
+                recording[i] = false;
+            }
+            // The walk is the input itself, not a wait for the game.
+            const char* key = keys[pick_key(random)];
+            games[i]->press(key);
+            std::this_thread::sleep_for(WALK_STEP / 2);
+            games[i]->release(key);
+        }
+    }
+    for (int i = 0; i < 2; i++) {
+        if (!wait_for_log(*games[i], "GIF recording saved successfully")) {
+            std::fprintf(stderr, "a recording was not saved:\n%s\n", games[i]->output().c_str());
+            return;
+        }
+        const std::string& output = games[i]->output();
+        const std::size_t at = output.find("GIF recording saved successfully");
+        std::printf("recording of %.0f s: %s", std::chrono::duration<double>(lengths[i]).count(),
+                    output.substr(at, output.find('\n', at) - at + 1).c_str());
+        std::printf("  file: %ju bytes\n",
+                    std::filesystem::file_size(std::filesystem::path(folders[i].path) / "screenrec000.gif"));
+    }
+    for (int i = 0; i < 2; i++) {
+        games[i]->press("Escape");
+        const auto status = games[i]->wait_for_exit();
+        games[i]->release("Escape");
+        if (!status || *status != 0) {
+            std::fprintf(stderr, "a recording game did not quit on Escape:\n%s\n", games[i]->output().c_str());
+            continue;
+        }
+        peaks_kib[i] = static_cast<double>(games[i]->peak_resident_kib());
+    }
+}
+
 // The median of the samples of runs that worked, or NO_SAMPLE when none did.
 static double median(std::vector<double> samples)
 {
@@ -198,6 +291,12 @@ static int run_benchmarks(int argc, char** argv)
     print_samples("cpu ratio", "game / bare", cpu_ratio);
     print_samples("max rss KiB", "game - bare", rss_extra);
 
+    double recording_peaks[2] = {NO_SAMPLE, NO_SAMPLE};
+    if (!wine) {
+        recording_pair(recording_peaks);
+        std::printf("max rss KiB recording 5 s: %.0f, 60 s: %.0f\n", recording_peaks[0], recording_peaks[1]);
+    }
+
     // A figure that no run gave is left out of the results.
     std::ofstream out(results_path, std::ios::app);
     auto put = [&](const std::string& key, double value) {
@@ -211,6 +310,9 @@ static int run_benchmarks(int argc, char** argv)
     }
     put(key_prefix + "cpu_ratio", median(cpu_ratio));
     put(key_prefix + "rss_extra_kib", median(rss_extra));
+    put("rss_record_short_kib", recording_peaks[0]);
+    put("rss_record_long_kib", recording_peaks[1]);
+    put("rss_record_extra_kib", recording_peaks[1] - recording_peaks[0]);
     out << key_prefix << "bare_trees " << figures.expected_trees << '\n';
     out << key_prefix << "steady_seconds " << std::chrono::duration<double>(STEADY_TIME).count() << '\n';
     out << key_prefix << "startup_runs " << STARTUP_RUNS << '\n';

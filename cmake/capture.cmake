@@ -41,8 +41,11 @@ if(VASK_CAPTURE_MODE STREQUAL "full")
     message(FATAL_ERROR "GIF recording needs giflib 5 (Debian package libgif-dev; for Windows, "
                         "scripts/windows cross-builds it); or configure with -DVASK_CAPTURE=off")
   endif()
-  set(VASK_CAPTURE_SOURCES options/own_capture/capture_keys.cpp options/giflib/gif_encoder.cpp)
-  set(VASK_CAPTURE_LIBRARIES GIF::GIF)
+  # The recording's encoder runs on a thread of its own.
+  find_package(Threads REQUIRED)
+  set(VASK_CAPTURE_SOURCES options/own_capture/capture_keys.cpp options/own_capture/recording_worker.cpp
+    options/own_capture/recording_worker.h options/giflib/gif_encoder.cpp)
+  set(VASK_CAPTURE_LIBRARIES GIF::GIF Threads::Threads)
 else()
   set(VASK_CAPTURE_SOURCES options/no_capture/capture_keys.cpp options/no_gif/gif_encoder.cpp)
 endif()

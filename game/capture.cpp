@@ -48,30 +48,36 @@ std::optional<std::string> write_new_capture_file(const std::filesystem::path& f
                                    size, error);
 }
 
-std::optional<std::string> write_capture_file_from(const std::filesystem::path& folder, std::string_view stem,
-                                                   std::string_view extension, int first_number, const void* bytes,
-                                                   std::size_t size, std::string& error)
+std::FILE* open_new_capture_file(const std::filesystem::path& folder, std::string_view stem, std::string_view extension,
+                                 int first_number, std::string& name, std::string& error)
 {
     // Only a file that does not exist yet is opened, so a name taken since the
     // search is never overwritten: the next one is tried.
     for (int number = first_number;; number++) {
-        const std::string name = capture_file_name(stem, number, extension);
-        const std::filesystem::path path = folder / name;
-        std::FILE* file = open_new_file(path);
-        if (file == nullptr) {
-            if (errno == EEXIST) continue;
-            error = std::strerror(errno);
-            return std::nullopt;
-        }
-        const bool written = std::fwrite(bytes, 1, size, file) == size;
-        const int write_errno = errno;
-        const bool closed = std::fclose(file) == 0;
-        if (written && closed) return name;
-        error = std::strerror(written ? errno : write_errno);
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return std::nullopt;
+        name = capture_file_name(stem, number, extension);
+        std::FILE* file = open_new_file(folder / name);
+        if (file != nullptr) return file;
+        if (errno == EEXIST) continue;
+        error = std::strerror(errno);
+        return nullptr;
     }
+}
+
+std::optional<std::string> write_capture_file_from(const std::filesystem::path& folder, std::string_view stem,
+                                                   std::string_view extension, int first_number, const void* bytes,
+                                                   std::size_t size, std::string& error)
+{
+    std::string name;
+    std::FILE* file = open_new_capture_file(folder, stem, extension, first_number, name, error);
+    if (file == nullptr) return std::nullopt;
+    const bool written = std::fwrite(bytes, 1, size, file) == size;
+    const int write_errno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return name;
+    error = std::strerror(written ? errno : write_errno);
+    std::error_code ignored;
+    std::filesystem::remove(folder / name, ignored);
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------
@@ -203,14 +209,17 @@ std::uint8_t palette_index(const GifPalette& palette, PaletteEntry color)
     return static_cast<std::uint8_t>(palette.exact_count + cube);
 }
 
-void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::size_t count, std::uint8_t* indices)
+void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::size_t count, std::uint8_t* indices,
+                    bool blue_first)
 {
     if (count == 0) return;
+    const int red = blue_first ? 2 : 0;
+    const int blue = 2 - red;
     // Frames are mostly long runs of one colour: the last answer is kept.
-    PaletteEntry last = {rgba[0], rgba[1], rgba[2]};
+    PaletteEntry last = {rgba[red], rgba[1], rgba[blue]};
     std::uint8_t last_index = palette_index(palette, last);
     for (std::size_t i = 0; i < count; i++) {
-        const PaletteEntry color = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]};
+        const PaletteEntry color = {rgba[4 * i + red], rgba[4 * i + 1], rgba[4 * i + blue]};
         if (!same(color, last)) {
             last = color;
             last_index = palette_index(palette, color);
@@ -223,47 +232,63 @@ void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::si
 // Encoding a recording
 // ---------------------------------------------------------------------------
 
-bool start_recording(Recording& recording, int width, int height, double now, std::string& error)
+// A GIF's last byte, after its last frame.
+static constexpr char GIF_TRAILER = 0x3b;
+
+bool start_recording(Recording& recording, const std::filesystem::path& folder, int width, int height, double now,
+                     std::string& error)
 {
     if (width <= 0 || height <= 0) {
         error = "the window has no size";
         return false;
     }
-    GifEncoder* encoder = gif_encoder_start(width, height, gif_palette(), error);
-    if (encoder == nullptr) return false;
-    recording = {encoder, width, height, {}, false, now, 0, 0};
+    std::string name;
+    std::FILE* file =
+        open_new_capture_file(folder, RECORDING_STEM, RECORDING_EXTENSION,
+                              lowest_free_capture_number(folder, RECORDING_STEM, RECORDING_EXTENSION), name, error);
+    if (file == nullptr) return false;
+    GifEncoder* encoder = gif_encoder_start(file, width, height, gif_palette(), error);
+    if (encoder == nullptr) {
+        std::fclose(file);
+        std::error_code ignored;
+        std::filesystem::remove(folder / name, ignored);
+        return false;
+    }
+    recording = {encoder, file, folder / name, name, width, height, {}, false, now, 0, 0, std::ftell(file), false, {}};
     recording.held.assign(static_cast<std::size_t>(width) * height, 0);
     return true;
 }
 
 // Writes the held frame, shown until `now`.
-static bool write_held_frame(Recording& recording, double now, std::string& error)
+static bool write_held_frame(Recording& recording, double now)
 {
-    if (!recording.holding) return true;
+    if (!recording.holding || recording.failed) return !recording.failed;
     const int delay = frame_delay_cs(now - recording.started, recording.stamped_cs);
-    if (!gif_encoder_add_frame(recording.encoder, recording.held.data(), delay, error)) return false;
+    if (!gif_encoder_add_frame(recording.encoder, recording.held.data(), delay, recording.error)) {
+        recording.failed = true;
+        return false;
+    }
     recording.stamped_cs += delay;
     recording.frames++;
+    recording.whole_bytes = std::ftell(recording.file);
     recording.holding = false;
     return true;
 }
 
-bool add_recording_frame(Recording& recording, const std::uint8_t* rgba, int width, int height, double now,
-                         std::string& error)
+bool add_recording_frame(Recording& recording, FramePixels frame, double now)
 {
-    if (recording.encoder == nullptr) {
-        error = "no recording runs";
-        return false;
-    }
-    if (!write_held_frame(recording, now, error)) return false;
+    if (!write_held_frame(recording, now)) return false;
     const GifPalette& palette = gif_palette();
     const int black = palette_index(palette, entry_of(BACKGROUND_COLOR));
-    const int shared_width = width < recording.width ? width : recording.width;
+    const int shared_width = frame.width < recording.width ? frame.width : recording.width;
+    const int shared_height = frame.height < recording.height ? frame.height : recording.height;
     for (int y = 0; y < recording.height; y++) {
         std::uint8_t* row = recording.held.data() + static_cast<std::size_t>(y) * recording.width;
         int filled = 0;
-        if (y < height) {
-            map_to_palette(palette, rgba + static_cast<std::size_t>(y) * width * 4, shared_width, row);
+        if (y < shared_height) {
+            const int source_row = frame.bottom_up ? frame.height - 1 - y : y;
+            map_to_palette(palette, frame.rgba + static_cast<std::size_t>(source_row) * frame.width * 4, shared_width,
+                           row, frame.blue_first);
             filled = shared_width;
         }
         std::memset(row + filled, black, recording.width - filled);
@@ -272,15 +297,85 @@ bool add_recording_frame(Recording& recording, const std::uint8_t* rgba, int wid
     return true;
 }
 
-bool stop_recording(Recording& recording, double now, std::vector<std::uint8_t>& bytes, std::string& error)
+// After a failed write the file ends in part of a frame: it is cut back to the
+// last whole frame and given its end, so that it is a shorter GIF of what was
+// recorded until then. A file with no whole frame is not worth keeping.
+static bool keep_whole_frames(const Recording& recording)
 {
-    bool good = write_held_frame(recording, now, error);
-    std::string finish_error;
-    const bool finished = gif_encoder_finish(recording.encoder, bytes, finish_error);
-    if (good && !finished) error = finish_error;
-    good = good && finished;
+    if (recording.frames == 0) return false;
+    std::error_code error;
+    std::filesystem::resize_file(recording.path, static_cast<std::uintmax_t>(recording.whole_bytes), error);
+    if (error) return false;
+    std::FILE* file = open_existing_file(recording.path);
+    if (file == nullptr) return false;
+    const bool ended = std::fseek(file, recording.whole_bytes, SEEK_SET) == 0 && std::fputc(GIF_TRAILER, file) != EOF;
+    return std::fclose(file) == 0 && ended;
+}
+
+bool stop_recording(Recording& recording, double now, RecordingSummary& summary, std::string& error)
+{
+    bool good = write_held_frame(recording, now);
+    if (good && !gif_encoder_finish(recording.encoder, recording.error)) {
+        recording.failed = true;
+        good = false;
+    } else if (!good) {
+        std::string ignored;
+        gif_encoder_finish(recording.encoder, ignored);
+    }
+    if (std::fclose(recording.file) != 0 && good) {
+        recording.error = std::strerror(errno);
+        recording.failed = true;
+        good = false;
+    }
+    summary = {recording.name, true, recording.frames, recording.stamped_cs};
+    if (!good) {
+        error = recording.error;
+        summary.kept = keep_whole_frames(recording);
+        if (!summary.kept) {
+            std::error_code ignored;
+            std::filesystem::remove(recording.path, ignored);
+            summary.frames = 0;
+            summary.shown_cs = 0;
+        }
+    }
     recording = {};
     return good;
+}
+
+// ---------------------------------------------------------------------------
+// The frame queue
+// ---------------------------------------------------------------------------
+
+void make_frame_queue(FrameQueue& queue, std::size_t slots, int width, int height)
+{
+    queue = {std::vector<QueuedFrame>(slots), width, height, 0, 0, 0};
+    for (QueuedFrame& slot : queue.slots) slot.rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+}
+
+QueuedFrame* free_frame_slot(FrameQueue& queue)
+{
+    if (queue.count == queue.slots.size()) {
+        queue.dropped++;
+        return nullptr;
+    }
+    return &queue.slots[(queue.oldest + queue.count) % queue.slots.size()];
+}
+
+void commit_frame(FrameQueue& queue)
+{
+    queue.count++;
+}
+
+const QueuedFrame* oldest_frame(const FrameQueue& queue)
+{
+    return queue.count == 0 ? nullptr : &queue.slots[queue.oldest];
+}
+
+void release_oldest_frame(FrameQueue& queue)
+{
+    if (queue.count == 0) return;
+    queue.oldest = (queue.oldest + 1) % queue.slots.size();
+    queue.count--;
 }
 
 } // namespace game

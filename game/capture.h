@@ -1,12 +1,14 @@
 // The capture keys: F12 saves a screenshot, Left Control + F12 starts and stops
-// a GIF recording. File numbering, the recording's state, the frame delays and
-// the GIF palette are plain logic here; the raylib side lives in
-// options/own_capture/ (or options/no_capture/ in builds that leave capture to
-// raylib).
+// a GIF recording. File numbering, the recording's state, the frame delays,
+// the GIF palette, the recording's file and the queue of frames waiting for
+// the encoder are plain logic here; the raylib side and the encoder's thread
+// live in options/own_capture/ (or options/no_capture/ in builds that leave
+// capture to raylib).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -69,16 +71,59 @@ struct RecordingState {
     long frames; // game frames since the recording started, the starting frame being 0
 };
 
-// A recording being encoded. Each frame is held back until the next one (or
-// the stop) tells how long it was shown; only the encoded file grows.
+// A recording being encoded into its file. Each frame is held back until the
+// next one (or the stop) tells how long it was shown, then written; the file
+// grows, memory does not.
 struct Recording {
     GifEncoder* encoder;            // nothing while no recording runs
+    std::FILE* file;                // the file reserved at the start, written frame by frame
+    std::filesystem::path path;     // of `file`
+    std::string name;               // of `file`, without the folder
     int width, height;              // pixels of every frame: the window's size at the start
     std::vector<std::uint8_t> held; // palette indices of the frame waiting for its delay
     bool holding;                   // `held` holds a frame
     double started;                 // seconds, on the caller's clock, when the first frame was taken
     long stamped_cs;                // centiseconds of delay given to the frames written so far
-    int frames;                     // frames written
+    int frames;                     // frames written whole
+    long whole_bytes;               // bytes of the file up to the end of the last whole frame
+    bool failed;                    // a write went wrong; `error` says how
+    std::string error;
+};
+
+// How a recording ended.
+struct RecordingSummary {
+    std::string name; // the file's name
+    bool kept;        // the file holds a GIF; false when it was removed again
+    int frames;       // frames in the file
+    long shown_cs;    // centiseconds: the delays of those frames added up
+};
+
+// RGBA pixels of one frame.
+struct FramePixels {
+    const std::uint8_t* rgba;
+    int width, height; // pixels
+    bool bottom_up;    // rows from the bottom up, as OpenGL reads them; else from the top down
+    bool blue_first;   // BGRA; else RGBA
+};
+
+// A recorded frame waiting to be encoded.
+struct QueuedFrame {
+    std::vector<std::uint8_t> rgba; // room for the queue's width x height RGBA pixels, allocated with the queue
+    int rows;                       // rows held, at most the queue's height
+    bool bottom_up;                 // as in FramePixels
+    bool blue_first;                // as in FramePixels
+    double taken;                   // seconds, on the recording's clock
+};
+
+// A fixed ring of frames between the frame that records and the encoder. The
+// slots are allocated once, when the recording starts; a frame that finds
+// every slot taken is dropped.
+struct FrameQueue {
+    std::vector<QueuedFrame> slots;
+    int width, height;  // pixels of every slot
+    std::size_t oldest; // slot of the oldest queued frame
+    std::size_t count;  // frames queued
+    long dropped;       // frames that found every slot taken
 };
 
 // ---------------------------------------------------------------------------
@@ -127,25 +172,53 @@ const GifPalette& gif_palette();
 // within a rounding step of, and the nearest cube entry otherwise.
 std::uint8_t palette_index(const GifPalette& palette, PaletteEntry color);
 
-// Maps `count` RGBA pixels to palette indices.
-void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::size_t count, std::uint8_t* indices);
+// Maps `count` RGBA pixels (BGRA with `blue_first`) to palette indices.
+void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::size_t count, std::uint8_t* indices,
+                    bool blue_first = false);
 
-// Starts a recording of `width` x `height` pixels at time `now` (seconds);
-// false, with `error` set, when none can be made.
-bool start_recording(Recording& recording, int width, int height, double now, std::string& error);
+// Opens a new file of the lowest free name in `folder`, from `first_number`
+// on, never over an existing one, for writing bytes. Returns it with `name`
+// set, or nothing with `error` set.
+std::FILE* open_new_capture_file(const std::filesystem::path& folder, std::string_view stem, std::string_view extension,
+                                 int first_number, std::string& name, std::string& error);
 
-// Adds a frame of RGBA pixels (`width` x `height`, rows top down) taken at
-// `now`. Pixels outside the recording's size are cut off, missing ones black.
-bool add_recording_frame(Recording& recording, const std::uint8_t* rgba, int width, int height, double now,
-                         std::string& error);
+// Starts a recording of `width` x `height` pixels at time `now` (seconds) into
+// a new file in `folder`, reserved now and written as frames come; false, with
+// `error` set, when none can be made.
+bool start_recording(Recording& recording, const std::filesystem::path& folder, int width, int height, double now,
+                     std::string& error);
 
-// Ends the recording at `now` and hands over the file's bytes. The recording
-// is over afterwards, whatever the result.
-bool stop_recording(Recording& recording, double now, std::vector<std::uint8_t>& bytes, std::string& error);
+// Adds a frame taken at `now`, and writes the frame before it. Pixels outside
+// the recording's size are cut off, missing ones black; a larger frame keeps
+// its top left. False, with the recording failed, when the file could not be
+// written.
+bool add_recording_frame(Recording& recording, FramePixels frame, double now);
+
+// Ends the recording at `now`: the last frame and the file's end are written
+// and the file closed. A recording that failed is cut back to its last whole
+// frame and closed as a shorter GIF, or removed when no frame was whole; the
+// result is then false, with `error` set. The recording is over afterwards.
+bool stop_recording(Recording& recording, double now, RecordingSummary& summary, std::string& error);
+
+// Allocates `slots` empty slots of `width` x `height` pixels.
+void make_frame_queue(FrameQueue& queue, std::size_t slots, int width, int height);
+
+// The slot the next frame goes into, or nothing (the frame counted as
+// dropped) when every slot is taken. Only the one producer writes into it;
+// commit_frame queues it, filled.
+QueuedFrame* free_frame_slot(FrameQueue& queue);
+void commit_frame(FrameQueue& queue);
+
+// The oldest queued frame, or nothing; it stays queued, its slot taken, until
+// release_oldest_frame.
+const QueuedFrame* oldest_frame(const FrameQueue& queue);
+void release_oldest_frame(FrameQueue& queue);
 
 // The raylib side, called by the frame loop:
 // reads the capture keys; call once per frame, before drawing.
 void handle_capture_keys();
+// The same for keys read elsewhere, such as a benchmark's.
+void handle_capture_keys(CaptureKeys keys);
 // Takes this frame's capture, then draws the indicator; call after everything
 // else is drawn, before EndDrawing.
 void capture_drawn_frame();

@@ -8,6 +8,7 @@
 
 #include "game/capture.h"
 #include "game/command_line.h"
+#include "game/close_signals.h"
 #include "game/full_screen.h"
 #include "game/report.h"
 #include "game/tiles.h"
@@ -250,7 +251,8 @@ void run_frame()
 
 void game_loop()
 {
-    while (!WindowShouldClose()) run_frame();
+    // A signal from outside ends the game as the window's close does.
+    while (!WindowShouldClose() && !close_signalled()) run_frame();
 }
 
 bool open_window()
@@ -304,10 +306,12 @@ int main(int argc, const char* const* argv)
     const std::optional<std::uint32_t> seed = choose_layout_seed(argc, argv);
     if (!seed) return BAD_ARGUMENTS_STATUS;
     if (!start_game(*seed)) return EXIT_FAILURE;
+    watch_close_signals(GetWindowHandle(), finish_capture);
     game_loop();
     // A recording still running is saved before the game ends.
     finish_capture();
     unload_tilemap();
+    end_after_close_signal();
     // The window and its context end with the process.
     return EXIT_SUCCESS;
 }

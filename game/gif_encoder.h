@@ -1,11 +1,11 @@
-// GIF encoding of a recording, frame by frame, into memory, and the palette it
-// takes. Builds with the game's capture keys link options/giflib/; builds
-// without them link options/no_gif/, which refuses.
+// GIF encoding of a recording, frame by frame, into a file as the frames come,
+// and the palette it takes. Builds with the game's capture keys link
+// options/giflib/; builds without them link options/no_gif/, which refuses.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
-#include <vector>
 
 namespace game {
 
@@ -23,14 +23,16 @@ struct GifPalette {
 struct GifEncoder; // the encoder's own state, behind this interface
 
 // A new encoder for frames of `width` x `height` pixels in `palette`, looping
-// for ever; nothing on failure, with `error` set.
-GifEncoder* gif_encoder_start(int width, int height, const GifPalette& palette, std::string& error);
+// for ever, that writes into `file` (which stays the caller's): the header
+// now, each frame whole once it is encoded. Nothing on failure, with `error`
+// set.
+GifEncoder* gif_encoder_start(std::FILE* file, int width, int height, const GifPalette& palette, std::string& error);
 
-// Appends one frame of width x height palette indices, shown for `delay_cs` centiseconds.
+// Encodes one frame of width x height palette indices, shown for `delay_cs`
+// centiseconds, and writes it. False when it could not be written whole.
 bool gif_encoder_add_frame(GifEncoder* encoder, const std::uint8_t* indices, int delay_cs, std::string& error);
 
-// Ends the file and hands its bytes over; the encoder is gone afterwards,
-// whatever the result.
-bool gif_encoder_finish(GifEncoder* encoder, std::vector<std::uint8_t>& bytes, std::string& error);
+// Writes the file's end; the encoder is gone afterwards, whatever the result.
+bool gif_encoder_finish(GifEncoder* encoder, std::string& error);
 
 } // namespace game

@@ -1,5 +1,12 @@
-// The GIF encoder on Debian's giflib.
+// The GIF encoder on Debian's giflib. giflib hands its output over in small
+// pieces; they are gathered into one buffer and written to the file a whole
+// frame at a time, so that the file ends on a whole frame whenever a write
+// goes wrong, and the buffer never holds more than one frame.
 #include "game/gif_encoder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include <gif_lib.h>
 
@@ -11,15 +18,16 @@ static constexpr unsigned char LOOP_FOREVER[] = {1, 0, 0}; // sub-block 1, loop 
 static constexpr int COLOR_RESOLUTION = 8;                 // bits per primary in the palette
 
 struct GifEncoder {
-    GifFileType* file;
-    std::vector<std::uint8_t> bytes; // the file so far
-    int width, height;               // pixels
+    GifFileType* gif;
+    std::FILE* file;
+    std::vector<std::uint8_t> pending; // encoded bytes not yet written; the capacity is kept
+    int width, height;                 // pixels
 };
 
-static int append_output(GifFileType* file, const GifByteType* data, int length)
+static int gather_output(GifFileType* gif, const GifByteType* data, int length)
 {
-    auto* encoder = static_cast<GifEncoder*>(file->UserData);
-    encoder->bytes.insert(encoder->bytes.end(), data, data + length);
+    auto* encoder = static_cast<GifEncoder*>(gif->UserData);
+    encoder->pending.insert(encoder->pending.end(), data, data + length);
     return length;
 }
 
@@ -29,20 +37,35 @@ static std::string giflib_error(int code)
     return text != nullptr ? text : "GIF encoding failed";
 }
 
-static bool put_loop_extension(GifFileType* file)
+// Writes what giflib has given so far.
+static bool write_pending(GifEncoder* encoder, std::string& error)
 {
-    return EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-           EGifPutExtensionBlock(file, sizeof LOOP_APPLICATION - 1, LOOP_APPLICATION) == GIF_OK &&
-           EGifPutExtensionBlock(file, sizeof LOOP_FOREVER, LOOP_FOREVER) == GIF_OK &&
-           EGifPutExtensionTrailer(file) == GIF_OK;
+    const std::size_t size = encoder->pending.size();
+    errno = 0;
+    const bool written =
+        std::fwrite(encoder->pending.data(), 1, size, encoder->file) == size && std::fflush(encoder->file) == 0;
+    if (!written) error = std::strerror(errno != 0 ? errno : EIO);
+    encoder->pending.clear();
+    return written;
 }
 
-GifEncoder* gif_encoder_start(int width, int height, const GifPalette& palette, std::string& error)
+static bool put_loop_extension(GifFileType* gif)
 {
-    auto* encoder = new GifEncoder{nullptr, {}, width, height};
+    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(gif, sizeof LOOP_APPLICATION - 1, LOOP_APPLICATION) == GIF_OK &&
+           EGifPutExtensionBlock(gif, sizeof LOOP_FOREVER, LOOP_FOREVER) == GIF_OK &&
+           EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+GifEncoder* gif_encoder_start(std::FILE* file, int width, int height, const GifPalette& palette, std::string& error)
+{
+    // The frames are gathered here already: the stream writes each straight
+    // through, and keeps nothing of a failed write to try again later.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    auto* encoder = new GifEncoder{nullptr, file, {}, width, height};
     int code = 0;
-    encoder->file = EGifOpen(encoder, append_output, &code);
-    if (encoder->file == nullptr) {
+    encoder->gif = EGifOpen(encoder, gather_output, &code);
+    if (encoder->gif == nullptr) {
         error = giflib_error(code);
         delete encoder;
         return nullptr;
@@ -52,14 +75,15 @@ GifEncoder* gif_encoder_start(int width, int height, const GifPalette& palette, 
         colors[i] = {palette.colors[i].r, palette.colors[i].g, palette.colors[i].b};
     }
     ColorMapObject* map = GifMakeMapObject(GIF_PALETTE_SIZE, colors);
-    EGifSetGifVersion(encoder->file, true); // the delays need GIF89a
-    const bool started = map != nullptr &&
-                         EGifPutScreenDesc(encoder->file, width, height, COLOR_RESOLUTION, 0, map) == GIF_OK &&
-                         put_loop_extension(encoder->file);
+    EGifSetGifVersion(encoder->gif, true); // the delays need GIF89a
+    bool started = map != nullptr &&
+                   EGifPutScreenDesc(encoder->gif, width, height, COLOR_RESOLUTION, 0, map) == GIF_OK &&
+                   put_loop_extension(encoder->gif);
     GifFreeMapObject(map);
+    if (!started) error = giflib_error(encoder->gif->Error);
+    started = started && write_pending(encoder, error);
     if (!started) {
-        error = giflib_error(encoder->file->Error);
-        EGifCloseFile(encoder->file, &code);
+        EGifCloseFile(encoder->gif, &code);
         delete encoder;
         return nullptr;
     }
@@ -68,33 +92,34 @@ GifEncoder* gif_encoder_start(int width, int height, const GifPalette& palette, 
 
 bool gif_encoder_add_frame(GifEncoder* encoder, const std::uint8_t* indices, int delay_cs, std::string& error)
 {
-    GifFileType* file = encoder->file;
+    GifFileType* gif = encoder->gif;
     GraphicsControlBlock control = {DISPOSE_DO_NOT, false, delay_cs, NO_TRANSPARENT_COLOR};
     GifByteType extension[4];
     const size_t extension_length = EGifGCBToExtension(&control, extension);
     bool good =
-        EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension_length), extension) == GIF_OK &&
-        EGifPutImageDesc(file, 0, 0, encoder->width, encoder->height, false, nullptr) == GIF_OK;
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension_length), extension) == GIF_OK &&
+        EGifPutImageDesc(gif, 0, 0, encoder->width, encoder->height, false, nullptr) == GIF_OK;
     for (int y = 0; good && y < encoder->height; y++) {
         // giflib takes the row as non-const but only reads it.
         auto* row = const_cast<GifPixelType*>(indices + static_cast<std::size_t>(y) * encoder->width);
-        good = EGifPutLine(file, row, encoder->width) == GIF_OK;
+        good = EGifPutLine(gif, row, encoder->width) == GIF_OK;
     }
-    if (!good) error = giflib_error(file->Error);
-    return good;
+    if (!good) {
+        error = giflib_error(gif->Error);
+        encoder->pending.clear();
+        return false;
+    }
+    return write_pending(encoder, error);
 }
 
-bool gif_encoder_finish(GifEncoder* encoder, std::vector<std::uint8_t>& bytes, std::string& error)
+bool gif_encoder_finish(GifEncoder* encoder, std::string& error)
 {
     int code = 0;
-    const bool closed = EGifCloseFile(encoder->file, &code) == GIF_OK;
-    if (closed) {
-        bytes = std::move(encoder->bytes);
-    } else {
-        error = giflib_error(code);
-    }
+    bool good = EGifCloseFile(encoder->gif, &code) == GIF_OK;
+    if (!good) error = giflib_error(code);
+    good = good && write_pending(encoder, error);
     delete encoder;
-    return closed;
+    return good;
 }
 
 } // namespace game

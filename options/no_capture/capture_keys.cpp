@@ -7,6 +7,10 @@ void handle_capture_keys()
 {
 }
 
+void handle_capture_keys(CaptureKeys)
+{
+}
+
 void capture_drawn_frame()
 {
 }

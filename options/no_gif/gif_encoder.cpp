@@ -6,7 +6,7 @@ namespace game {
 
 static constexpr const char* NOT_AVAILABLE = "recording is not available in this build";
 
-GifEncoder* gif_encoder_start(int, int, const GifPalette&, std::string& error)
+GifEncoder* gif_encoder_start(std::FILE*, int, int, const GifPalette&, std::string& error)
 {
     error = NOT_AVAILABLE;
     return nullptr;
@@ -18,7 +18,7 @@ bool gif_encoder_add_frame(GifEncoder*, const std::uint8_t*, int, std::string& e
     return false;
 }
 
-bool gif_encoder_finish(GifEncoder*, std::vector<std::uint8_t>&, std::string& error)
+bool gif_encoder_finish(GifEncoder*, std::string& error)
 {
     error = NOT_AVAILABLE;
     return false;

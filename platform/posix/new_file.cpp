@@ -9,4 +9,9 @@ std::FILE* open_new_file(const std::filesystem::path& path)
     return std::fopen(path.c_str(), "wbx");
 }
 
+std::FILE* open_existing_file(const std::filesystem::path& path)
+{
+    return std::fopen(path.c_str(), "r+b");
+}
+
 } // namespace game

@@ -18,4 +18,9 @@ std::FILE* open_new_file(const std::filesystem::path& path)
     return file;
 }
 
+std::FILE* open_existing_file(const std::filesystem::path& path)
+{
+    return _wfopen(path.c_str(), L"r+b");
+}
+
 } // namespace game

@@ -1,7 +1,10 @@
 // The capture keys on the real game: F12 screenshots with the next free number,
 // Left Control + F12 GIF recordings read back by an independent decoder, a
-// recording saved on Escape, a write that fails on the way, and a working
-// folder the game cannot write to.
+// recording saved on Escape and on each signal that ends the game, writes
+// that fail on the way, a long recording's memory, and a working folder the
+// game cannot write to.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,12 +75,15 @@ TEST_F(CaptureTest, ARecordingOfTwoSecondsWithAStep)
     quit(*game);
 }
 
-TEST_F(CaptureTest, EscapeWhileRecordingSavesTheRecording)
+TEST_F(CaptureTest, EscapeOrTheCloseButtonWhileRecordingSavesTheRecording)
 {
-    PlayFolder folder;
-    auto game = start_game(folder.dir.path);
-    ASSERT_TRUE(game);
-    quit_while_recording(*game, folder.file("screenrec000.gif"));
+    for (const Ending& ending : {ESCAPE, CLOSE_BUTTON}) {
+        SCOPED_TRACE(ending.name);
+        PlayFolder folder;
+        auto game = start_game(folder.dir.path);
+        ASSERT_TRUE(game);
+        end_while_recording(*game, folder.file("screenrec000.gif"), ending);
+    }
 }
 
 TEST_F(CaptureTest, AFailedWriteIsWarnedAboutAndLeavesItsNumberToTheNextCapture)
@@ -109,6 +116,168 @@ TEST_F(CaptureTest, AFailedWriteIsWarnedAboutAndLeavesItsNumberToTheNextCapture)
         << game->output();
     EXPECT_EQ(read_image(folder.file("screenshot000.png")).width, GAME_WIDTH);
     EXPECT_GT(fs::file_size(folder.file("screenshot000.png")), LIMIT) << "a screenshot this small fits under the limit";
+    quit(*game);
+}
+
+// Starts a recording and waits until the game says it runs; the time then.
+Clock::time_point start_recording_in(WindowProcess& game)
+{
+    press_together(game, {"Control_L", "F12"});
+    EXPECT_TRUE(wait_for_output(game, "GIF recording started")) << game.output();
+    return Clock::now();
+}
+
+double seconds_between(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+double total_seconds(const DecodedGif& gif)
+{
+    int total_ms = 0;
+    for (int delay : gif.delays_ms) total_ms += delay;
+    return total_ms / 1000.0;
+}
+
+TEST_F(CaptureTest, ASignalWhileRecordingSavesTheRecordingAndEndsTheGameByThatSignal)
+{
+    struct Case {
+        const char* what;
+        int signal;
+    };
+    const Case cases[] = {
+        {"SIGINT, as Ctrl+C in the terminal", SIGINT},
+        {"SIGTERM, as kill or a shutdown", SIGTERM},
+        {"SIGHUP, as the terminal closing", SIGHUP},
+    };
+    constexpr milliseconds RECORDED{1500};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayFolder folder;
+        auto game = start_game(folder.dir.path);
+        ASSERT_TRUE(game);
+        const auto started = start_recording_in(*game);
+        std::this_thread::sleep_until(started + RECORDED);
+        const auto signalled = Clock::now();
+        ASSERT_EQ(kill(game->pid(), c.signal), 0);
+        const auto status = game->wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << "the game did not end on the signal";
+        // The signal is raised again once the game has saved: it ends by it.
+        EXPECT_EQ(*status, -c.signal) << game->state();
+        const std::string output = game->output();
+        EXPECT_EQ(count_of(output, "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1) << output;
+        EXPECT_TRUE(sheet_loaded_and_unloaded(output));
+
+        const DecodedGif gif = decode_gif(folder.file("screenrec000.gif"));
+        ASSERT_TRUE(gif.decoded) << gif.output;
+        EXPECT_GE(gif.frames.size(), 3u) << gif.output;
+        for (const Screenshot& frame : gif.frames) EXPECT_TRUE(shows_player_centred(frame));
+        // From the start's log line to the signal: the recording covers at
+        // least that, and not much more.
+        const double recorded = seconds_between(started, signalled);
+        EXPECT_GE(total_seconds(gif), recorded - 0.1) << gif.output;
+        EXPECT_LE(total_seconds(gif), recorded + 1.0) << gif.output;
+    }
+}
+
+TEST_F(CaptureTest, ARecordingWhoseFileCannotGrowStopsWithOneWarningKeepingItsWholeFrames)
+{
+    PlayFolder folder;
+    // Files of this game may grow to 256 KiB: room for a header and some
+    // frames. SIGXFSZ is ignored, so the write fails as on a full disk.
+    constexpr int LIMIT_BLOCKS = 512;                    // of 512 bytes, as the shell's ulimit -f counts
+    constexpr std::uintmax_t LIMIT = LIMIT_BLOCKS * 512; // bytes
+    const std::string limit_and_start = "trap '' XFSZ && ulimit -f " + std::to_string(LIMIT_BLOCKS) + " && exec \"$0\"";
+    const Launch limited = {"/bin/sh", {"-c", limit_and_start, VASK_GAME_BINARY}, folder.dir.path, true};
+    auto game = start_launch_until(limited, shows_first_frame);
+    ASSERT_TRUE(game);
+    start_recording_in(*game);
+    // The world moves, so that the frames differ and the file grows.
+    game->press("d");
+    const bool stopped = wait_for_output(*game, "GIF recording stopped", milliseconds(30000));
+    game->release("d");
+    ASSERT_TRUE(stopped) << game->output();
+    EXPECT_TRUE(game->wait_for_frame([](const Screenshot& s) { return !shows_indicator(s); }, shot))
+        << "the indicator still shows";
+    EXPECT_TRUE(game->running());
+
+    const std::string output = game->output();
+    EXPECT_EQ(count_of(output, "GIF recording"), 2) << "more than the start and the stop: " << output;
+    const std::string warning =
+        "WARNING: SYSTEM: [screenrec000.gif] GIF recording stopped, the file could not be written: File too large; "
+        "the first ";
+    const std::size_t at = output.find(warning);
+    ASSERT_NE(at, std::string::npos) << output;
+    const int kept = std::atoi(output.c_str() + at + warning.size());
+    EXPECT_GE(kept, 1) << output;
+
+    EXPECT_LE(fs::file_size(folder.file("screenrec000.gif")), LIMIT);
+    const DecodedGif gif = decode_gif(folder.file("screenrec000.gif"));
+    ASSERT_TRUE(gif.decoded) << gif.output;
+    EXPECT_EQ(static_cast<int>(gif.frames.size()), kept) << gif.output;
+
+    // The game goes on, and so do its recordings: a short one fits.
+    start_recording_in(*game);
+    std::this_thread::sleep_for(milliseconds(300));
+    press_together(*game, {"Control_L", "F12"});
+    EXPECT_TRUE(wait_for_output(*game, "INFO: SYSTEM: [screenrec001.gif] GIF recording saved successfully"))
+        << game->output();
+    quit(*game);
+}
+
+// VmRSS of a process in KiB, or -1.
+long resident_kib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+TEST_F(CaptureTest, ALongRecordingKeepsMemoryFlat)
+{
+    // A recording of about 10 s, the world moving; the game's resident memory
+    // after a warm-up, against the size of the file written meanwhile.
+    constexpr milliseconds WARM_UP{2000};
+    constexpr milliseconds RECORDED{10000};
+    constexpr milliseconds SAMPLE_EVERY{100};
+    constexpr long MOST_GROWTH_KIB = 128;
+    PlayFolder folder;
+    auto game = start_game(folder.dir.path);
+    ASSERT_TRUE(game);
+    const auto started = start_recording_in(*game);
+    const char* keys[] = {"d", "s", "a", "w"};
+    long lowest = -1, highest = -1;
+    std::uintmax_t file_at_warm_up = 0;
+    for (int turn = 0; Clock::now() < started + RECORDED; turn++) {
+        // The walk is the input itself, not a wait for the game.
+        game->press(keys[turn / 10 % 4]);
+        std::this_thread::sleep_for(SAMPLE_EVERY);
+        game->release(keys[turn / 10 % 4]);
+        ASSERT_TRUE(game->running()) << game->output();
+        if (Clock::now() < started + WARM_UP) continue;
+        if (file_at_warm_up == 0) file_at_warm_up = fs::file_size(folder.file("screenrec000.gif"));
+        const long now = resident_kib(game->pid());
+        ASSERT_GT(now, 0);
+        lowest = lowest < 0 ? now : std::min(lowest, now);
+        highest = std::max(highest, now);
+    }
+    const std::uintmax_t written = fs::file_size(folder.file("screenrec000.gif")) - file_at_warm_up;
+    press_together(*game, {"Control_L", "F12"});
+    ASSERT_TRUE(wait_for_output(*game, "GIF recording saved successfully")) << game->output();
+    std::printf("resident memory after warm-up %ld to %ld KiB while %ju KiB were written to the file\n", lowest,
+                highest, written / 1024);
+    // Memory that grew with the file would grow by about as much as was written.
+    EXPECT_GT(written, 3u * MOST_GROWTH_KIB * 1024 / 2) << "too little written to tell memory that grows with the file";
+#if VASK_SANITIZED
+    // AddressSanitizer holds freed memory back in quarantine, so resident memory
+    // grows by design; the plain build checks it.
+    std::printf("resident memory not checked under the sanitizers\n");
+#else
+    EXPECT_LT(highest - lowest, MOST_GROWTH_KIB);
+#endif
     quit(*game);
 }
 
@@ -161,17 +330,19 @@ TEST_F(CaptureTest, AnUnwritableFolderGivesWarningsAndTheGameGoesOn)
 
     press_together(*game, {"F12"});
     ASSERT_TRUE(wait_for_output(*game, "Screenshot could not be saved")) << game->output();
+    // The recording's file is reserved at its start, so the recording does not start.
     press_together(*game, {"Control_L", "F12"});
-    ASSERT_TRUE(game->wait_for_frame(shows_indicator, shot, milliseconds(2000))) << game->output();
-    std::this_thread::sleep_for(milliseconds(500));
-    press_together(*game, {"Control_L", "F12"});
-    ASSERT_TRUE(wait_for_output(*game, "GIF recording could not be saved")) << game->output();
+    ASSERT_TRUE(wait_for_output(*game, "GIF recording could not be started")) << game->output();
 
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_TRUE(game->running());
     const std::string output = game->output();
     EXPECT_EQ(count_of(output, "WARNING: SYSTEM: [screenshot000.png] Screenshot could not be saved"), 1) << output;
-    EXPECT_EQ(count_of(output, "WARNING: SYSTEM: [screenrec000.gif] GIF recording could not be saved"), 1) << output;
+    EXPECT_EQ(
+        count_of(output, "WARNING: SYSTEM: [screenrec000.gif] GIF recording could not be started: Permission denied"),
+        1)
+        << output;
+    EXPECT_FALSE(game->wait_for_frame(shows_indicator, shot, milliseconds(500))) << "a recording runs with no file";
     quit(*game);
     EXPECT_EQ(std::distance(fs::directory_iterator(unwritable.folder), fs::directory_iterator()), 1)
         << "the game wrote into its folder";

@@ -121,12 +121,19 @@ void CaptureWindowTest::record_two_seconds_with_a_step(WindowProcess& game, cons
     EXPECT_EQ(player_shift(tree_map(gif.frames.front()), tree_map(gif.frames.back()), 1, 0, 2), 1);
 }
 
-void CaptureWindowTest::quit_while_recording(WindowProcess& game, const fs::path& gif)
+void CaptureWindowTest::end_while_recording(WindowProcess& game, const fs::path& gif, const Ending& ending)
 {
     press_together(game, {"Control_L", "F12"});
     ASSERT_TRUE(game.wait_for_frame(shows_indicator, shot, milliseconds(2000)));
     std::this_thread::sleep_for(milliseconds(500));
-    quit(game);
+    ending.end(game);
+    const auto status = game.wait_for_exit();
+    game.release("Escape");
+    ASSERT_TRUE(status.has_value()) << "the game did not exit";
+    if (!ending.system_ends_it) {
+        EXPECT_EQ(*status, 0) << game.output();
+    }
+    EXPECT_NE(game.output().find("GIF recording saved successfully"), std::string::npos) << game.output();
 
     const std::string bytes = read_file(gif);
     ASSERT_FALSE(bytes.empty()) << game.output();

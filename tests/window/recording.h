@@ -5,12 +5,31 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/window/game_fixture.h"
 
 namespace game::testing {
+
+// A way to end the game from outside it.
+struct Ending {
+    const char* name;
+    void (*end)(const WindowProcess& game);
+    bool system_ends_it; // the system may end the process once the game has had its say
+};
+
+// Escape, and a window manager's close button (which is what a close from
+// the taskbar sends a Windows program, too).
+inline constexpr Ending ESCAPE = {"Escape", [](const WindowProcess& game) { game.press("Escape"); }, false};
+inline constexpr Ending CLOSE_BUTTON = {"CloseButton", [](const WindowProcess& game) { game.request_close(); }, false};
+
+// An ending's name in a test's parameters.
+inline void PrintTo(const Ending& ending, std::ostream* out)
+{
+    *out << ending.name;
+}
 
 // The recording indicator's red somewhere near the bottom-left corner.
 bool shows_indicator(const Screenshot& shot);
@@ -41,9 +60,10 @@ protected:
     void record_two_seconds_with_a_step(WindowProcess& game, const std::filesystem::path& folder,
                                         const std::string& name);
 
-    // Starts a recording, quits with Escape half a second later and checks that
+    // Starts a recording, ends the game half a second later with `ending` and
+    // checks that the game exits (with 0, unless the system ends it) and
     // `gif` is a whole GIF of the game's frames.
-    void quit_while_recording(WindowProcess& game, const std::filesystem::path& gif);
+    void end_while_recording(WindowProcess& game, const std::filesystem::path& gif, const Ending& ending);
 };
 
 } // namespace game::testing

@@ -266,20 +266,19 @@ TEST_F(WineTest, F11AndAltEnterCoverTheScreenAndGiveTheWindowBack)
     EXPECT_EQ(*ended, 0) << game->output();
 }
 
-struct Ending {
-    const char* name;
-    void (*end)(const WindowProcess& game);
-};
+const Ending ENDINGS[] = {ESCAPE, CLOSE_BUTTON};
 
-const Ending ENDINGS[] = {
-    {"Escape", [](const WindowProcess& game) { game.press("Escape"); }},
-    {"CloseButton", [](const WindowProcess& game) { game.request_close(); }},
-};
+// The end of the session, as at a logoff or a shutdown: Wine's wineboot sends
+// every window WM_QUERYENDSESSION and WM_ENDSESSION, then ends the process.
+const Ending SESSION_END = {"SessionEnd",
+                            [](const WindowProcess&) {
+                                const auto [output, status] =
+                                    run("'" + wine_command() + "' wineboot --end-session 2>&1");
+                                EXPECT_EQ(status, 0) << output;
+                            },
+                            true};
 
-void PrintTo(const Ending& ending, std::ostream* out)
-{
-    *out << ending.name;
-}
+const Ending RECORDING_ENDINGS[] = {ESCAPE, CLOSE_BUTTON, SESSION_END};
 
 class WineEndingTest : public WineTest, public ::testing::WithParamInterface<Ending> {};
 
@@ -296,6 +295,20 @@ TEST_P(WineEndingTest, ExitsWithZeroAfterUnloadingTheSheet)
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, WineEndingTest, ::testing::ValuesIn(ENDINGS),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+class WineRecordingEndingTest : public WineTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(WineRecordingEndingTest, SavesARecordingUnderWay)
+{
+    TempDir folder;
+    const fs::path play = play_folder(folder);
+    auto game = start_wine_game(play, shows_first_frame);
+    ASSERT_TRUE(game);
+    end_while_recording(*game, play / "screenrec000.gif", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, WineRecordingEndingTest, ::testing::ValuesIn(RECORDING_ENDINGS),
                          [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 TEST_F(WineTest, RunsWithoutItsTileSheet)
@@ -347,15 +360,6 @@ TEST_F(WineTest, F12AndARecordingOfTwoSecondsTakeTheNextFreeNumbers)
     const auto status = quit_with_escape(*game);
     ASSERT_TRUE(status.has_value()) << "the game did not exit";
     EXPECT_EQ(*status, 0) << game->output();
-}
-
-TEST_F(WineTest, EscapeWhileRecordingSavesTheRecording)
-{
-    TempDir folder;
-    const fs::path play = play_folder(folder);
-    auto game = start_wine_game(play, shows_first_frame);
-    ASSERT_TRUE(game);
-    quit_while_recording(*game, play / "screenrec000.gif");
 }
 
 TEST_F(WineTest, WithoutOpenGl33ShowsTheMessageInABoxAndExitsWithOne)

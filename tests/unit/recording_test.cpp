@@ -1,0 +1,347 @@
+// A recording streamed into its file: the queue between the frame and the
+// encoder, the file growing frame by frame, dropped frames' time, and a write
+// that fails on the way. The files are read back by a small walker of the
+// GIF's blocks.
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "game/capture.h"
+
+namespace game {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int WIDTH = 64;  // pixels
+constexpr int HEIGHT = 48; // pixels
+
+// A GIF's blocks as a viewer walks them.
+struct WalkedGif {
+    bool whole = false;         // every block in place and the trailer last
+    std::vector<int> delays_cs; // one per frame
+    int total_cs() const
+    {
+        int total = 0;
+        for (int d : delays_cs) total += d;
+        return total;
+    }
+};
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+WalkedGif walk_gif(const std::vector<std::uint8_t>& b)
+{
+    WalkedGif gif;
+    constexpr std::size_t HEADER = 6 + 7;
+    if (b.size() < HEADER || std::memcmp(b.data(), "GIF89a", 6) != 0) return gif;
+    std::size_t at = HEADER;
+    if (b[10] & 0x80) at += 3u << ((b[10] & 7) + 1); // the global colour table
+    int delay = 0;
+    // Skips a chain of sub-blocks; false when the file ends inside it.
+    auto skip_sub_blocks = [&] {
+        while (at < b.size() && b[at] != 0) at += 1 + b[at];
+        if (at >= b.size()) return false;
+        at++;
+        return true;
+    };
+    while (at < b.size()) {
+        const std::uint8_t introducer = b[at++];
+        if (introducer == 0x3b) {
+            gif.whole = at == b.size();
+            return gif;
+        }
+        if (introducer == 0x21 && at + 1 < b.size()) {
+            const std::uint8_t label = b[at++];
+            if (label == 0xf9 && at + 4 < b.size()) delay = b[at + 2] | b[at + 3] << 8;
+            if (!skip_sub_blocks()) return gif;
+        } else if (introducer == 0x2c && at + 10 <= b.size()) {
+            const bool local_table = b[at + 8] & 0x80;
+            at += 9 + (local_table ? 3u << ((b[at + 8] & 7) + 1) : 0) + 1; // descriptor, table, LZW code size
+            if (!skip_sub_blocks()) return gif;
+            gif.delays_cs.push_back(delay);
+        } else {
+            return gif;
+        }
+    }
+    return gif; // no trailer
+}
+
+// RGBA frames of noise in the game's colours: they do not compress much, so
+// each frame takes a few KiB of the file.
+std::vector<std::uint8_t> noise_frame(std::mt19937& random, int width = WIDTH, int height = HEIGHT)
+{
+    const GifPalette& palette = gif_palette();
+    std::uniform_int_distribution<int> pick(0, palette.exact_count - 1);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        const PaletteEntry c = palette.colors[pick(random)];
+        rgba[i] = c.r;
+        rgba[i + 1] = c.g;
+        rgba[i + 2] = c.b;
+        rgba[i + 3] = 255;
+    }
+    return rgba;
+}
+
+class RecordingFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("vask-recording-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder;
+    std::mt19937 random{7};
+};
+
+TEST(FrameQueue, HoldsAtMostItsSlotsInOrderAndDropsTheRest)
+{
+    FrameQueue queue;
+    make_frame_queue(queue, 3, 2, 1);
+    for (int i = 1; i <= 5; i++) {
+        QueuedFrame* slot = free_frame_slot(queue);
+        if (i > 3) {
+            EXPECT_EQ(slot, nullptr) << "frame " << i << " found a slot in a full queue";
+            continue;
+        }
+        ASSERT_NE(slot, nullptr) << "frame " << i;
+        slot->taken = i;
+        commit_frame(queue);
+    }
+    EXPECT_EQ(queue.dropped, 2);
+    ASSERT_NE(oldest_frame(queue), nullptr);
+    EXPECT_EQ(oldest_frame(queue)->taken, 1);
+
+    release_oldest_frame(queue);
+    QueuedFrame* slot = free_frame_slot(queue);
+    ASSERT_NE(slot, nullptr) << "a released slot is not free again";
+    slot->taken = 6;
+    commit_frame(queue);
+    for (double want : {2.0, 3.0, 6.0}) {
+        ASSERT_NE(oldest_frame(queue), nullptr);
+        EXPECT_EQ(oldest_frame(queue)->taken, want);
+        release_oldest_frame(queue);
+    }
+    EXPECT_EQ(oldest_frame(queue), nullptr);
+    EXPECT_EQ(queue.dropped, 2);
+}
+
+TEST_F(RecordingFolder, AFrameIsTurnedUprightReadInItsChannelOrderAndCutOffOrPaddedBlack)
+{
+    struct Case {
+        const char* what;
+        int width, height; // of the frame, pixels; the recording's are 3 x 2
+        bool bottom_up;
+        bool blue_first;
+    };
+    const Case cases[] = {
+        {"the same size, top down", 3, 2, false, false},
+        {"the same size, bottom up, blue first, as read from OpenGL", 3, 2, true, true},
+        {"wider and taller, bottom up", 5, 4, true, false},
+        {"narrower", 2, 2, false, false},
+        {"shorter, bottom up, blue first", 3, 1, true, true},
+    };
+    const GifPalette& palette = gif_palette();
+    const std::uint8_t black = palette_index(palette, {0, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recording recording = {};
+        std::string error;
+        ASSERT_TRUE(start_recording(recording, folder, 3, 2, 0.0, error)) << error;
+        // Each pixel of the picture, counted from its top left, in a colour of its own.
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(c.width) * c.height * 4);
+        auto colour_at = [&](int x, int y) { return palette.colors[1 + (y * c.width + x) % (GIF_PALETTE_SIZE - 1)]; };
+        for (int y = 0; y < c.height; y++) {
+            const int stored_row = c.bottom_up ? c.height - 1 - y : y;
+            for (int x = 0; x < c.width; x++) {
+                const PaletteEntry colour = colour_at(x, y);
+                std::uint8_t* pixel = &rgba[(static_cast<std::size_t>(stored_row) * c.width + x) * 4];
+                pixel[c.blue_first ? 2 : 0] = colour.r;
+                pixel[1] = colour.g;
+                pixel[c.blue_first ? 0 : 2] = colour.b;
+                pixel[3] = 255;
+            }
+        }
+        ASSERT_TRUE(add_recording_frame(recording, {rgba.data(), c.width, c.height, c.bottom_up, c.blue_first}, 0.0));
+        for (int y = 0; y < 2; y++) {
+            for (int x = 0; x < 3; x++) {
+                const bool inside = x < c.width && y < c.height;
+                const std::uint8_t want = inside ? palette_index(palette, colour_at(x, y)) : black;
+                EXPECT_EQ(recording.held[y * 3 + x], want) << x << "," << y;
+            }
+        }
+        RecordingSummary summary;
+        stop_recording(recording, 1.0, summary, error);
+        fs::remove(folder / summary.name);
+    }
+}
+
+TEST_F(RecordingFolder, TheFileIsReservedAtTheStartAndGrowsFrameByFrame)
+{
+    std::ofstream(folder / "screenrec000.gif") << "older";
+    Recording recording = {};
+    std::string error;
+    ASSERT_TRUE(start_recording(recording, folder, WIDTH, HEIGHT, 10.0, error)) << error;
+    EXPECT_EQ(recording.name, "screenrec001.gif");
+    ASSERT_TRUE(fs::exists(folder / "screenrec001.gif")) << "the file is not reserved at the start";
+
+    // Each frame is written once the next one tells its delay.
+    constexpr int FRAMES = 12;
+    std::uintmax_t size = fs::file_size(folder / "screenrec001.gif");
+    for (int i = 0; i < FRAMES; i++) {
+        const auto rgba = noise_frame(random);
+        ASSERT_TRUE(add_recording_frame(recording, {rgba.data(), WIDTH, HEIGHT, false, false}, 10.0 + i / 6.0))
+            << recording.error;
+        const std::uintmax_t now = fs::file_size(folder / "screenrec001.gif");
+        if (i > 0) {
+            EXPECT_GT(now, size) << "frame " << i - 1 << " is not in the file";
+        }
+        size = now;
+    }
+    RecordingSummary summary;
+    ASSERT_TRUE(stop_recording(recording, 12.0, summary, error)) << error;
+    EXPECT_EQ(summary.name, "screenrec001.gif");
+    EXPECT_TRUE(summary.kept);
+    EXPECT_EQ(summary.frames, FRAMES);
+    EXPECT_EQ(summary.shown_cs, 200);
+
+    const WalkedGif gif = walk_gif(read_bytes(folder / "screenrec001.gif"));
+    EXPECT_TRUE(gif.whole);
+    EXPECT_EQ(gif.delays_cs.size(), static_cast<std::size_t>(FRAMES));
+    EXPECT_EQ(gif.total_cs(), 200);
+    std::ifstream older(folder / "screenrec000.gif");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "older");
+}
+
+TEST_F(RecordingFolder, FramesDroppedByAFullQueueGiveTheirTimeToTheFrameBefore)
+{
+    // Frames every 1/6 s into two slots, an encoder that takes one frame for
+    // every three that come: some find the queue full.
+    Recording recording = {};
+    std::string error;
+    ASSERT_TRUE(start_recording(recording, folder, WIDTH, HEIGHT, 0.0, error)) << error;
+    FrameQueue queue;
+    make_frame_queue(queue, 2, WIDTH, HEIGHT);
+    constexpr int TICKS = 30;
+    int queued = 0;
+    auto encode_one = [&] {
+        const QueuedFrame* frame = oldest_frame(queue);
+        if (frame == nullptr) return;
+        ASSERT_TRUE(
+            add_recording_frame(recording, {frame->rgba.data(), WIDTH, frame->rows, false, false}, frame->taken));
+        release_oldest_frame(queue);
+    };
+    for (int tick = 0; tick < TICKS; tick++) {
+        const auto rgba = noise_frame(random);
+        if (QueuedFrame* slot = free_frame_slot(queue)) {
+            std::copy(rgba.begin(), rgba.end(), slot->rgba.begin());
+            slot->rows = HEIGHT;
+            slot->taken = tick / 6.0;
+            commit_frame(queue);
+            queued++;
+        }
+        if (tick % 3 == 2) encode_one();
+    }
+    while (oldest_frame(queue) != nullptr) encode_one();
+    RecordingSummary summary;
+    ASSERT_TRUE(stop_recording(recording, TICKS / 6.0, summary, error)) << error;
+
+    EXPECT_GT(queue.dropped, 0) << "the queue never filled; the case shows nothing";
+    EXPECT_EQ(queued + queue.dropped, TICKS);
+    const WalkedGif gif = walk_gif(read_bytes(folder / summary.name));
+    ASSERT_TRUE(gif.whole);
+    EXPECT_EQ(gif.delays_cs.size(), static_cast<std::size_t>(queued));
+    EXPECT_EQ(gif.total_cs(), TICKS * 100 / 6) << "the delays do not add up to the time recorded";
+}
+
+// A recording in a child process whose files may grow to `limit` bytes only.
+// SIGXFSZ is ignored, so a write fails with EFBIG as on a full disk. The child
+// records until a write fails and stops; its exit status is the number of
+// frames the summary says are kept, or 255 when nothing failed.
+int record_with_size_limit(const fs::path& folder, rlim_t limit)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit limits = {};
+        getrlimit(RLIMIT_FSIZE, &limits);
+        limits.rlim_cur = limit;
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &limits) != 0) _exit(254);
+        std::mt19937 random(3);
+        Recording recording = {};
+        std::string error;
+        if (!start_recording(recording, folder, WIDTH, HEIGHT, 0.0, error)) _exit(253);
+        bool failed = false;
+        for (int i = 0; i < 100 && !failed; i++) {
+            const auto rgba = noise_frame(random);
+            failed = !add_recording_frame(recording, {rgba.data(), WIDTH, HEIGHT, false, false}, i / 6.0);
+        }
+        const bool stopped_well = failed && recording.error == std::strerror(EFBIG);
+        RecordingSummary summary;
+        const bool saved = stop_recording(recording, 20.0, summary, error);
+        if (saved || !stopped_well) _exit(255);
+        _exit(summary.kept ? summary.frames : 0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(RecordingFolder, AFailedWriteLeavesTheWholeFramesAsAShorterGif)
+{
+    struct Case {
+        const char* what;
+        rlim_t limit; // bytes; the header with its palette takes about 800, a frame a few thousand
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the first frame fails", 1500, false},
+        {"a later frame fails", 20000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const int frames = record_with_size_limit(folder, c.limit);
+        ASSERT_GE(frames, 0) << "the child could not record";
+        ASSERT_NE(frames, 255) << "no write failed, or the recording was not stopped by it";
+        ASSERT_LT(frames, 250) << "the child could not set the limit or start";
+        const fs::path gif_path = folder / "screenrec000.gif";
+        if (!c.kept) {
+            EXPECT_EQ(frames, 0);
+            EXPECT_FALSE(fs::exists(gif_path)) << "a file with no whole frame is left";
+            continue;
+        }
+        ASSERT_GT(frames, 0);
+        ASSERT_TRUE(fs::exists(gif_path)) << "the frames written whole are lost";
+        EXPECT_LE(fs::file_size(gif_path), c.limit);
+        const WalkedGif gif = walk_gif(read_bytes(gif_path));
+        EXPECT_TRUE(gif.whole) << "the file kept is not a whole GIF";
+        EXPECT_EQ(gif.delays_cs.size(), static_cast<std::size_t>(frames));
+    }
+}
+
+} // namespace
+} // namespace game
