@@ -48,8 +48,7 @@ TEST_F(CaptureTest, F12SavesTheFrameUnderTheNextFreeNumber)
 
     auto game = start_game(folder.dir.path);
     ASSERT_TRUE(game);
-    press_together(*game, {"F12"});
-    ASSERT_TRUE(wait_for_output(*game, "Screenshot saved")) << game->output();
+    ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot saved")) << game->output();
 
     const std::string output = game->output();
     EXPECT_NE(output.find("INFO: SYSTEM: [screenshot002.png] Screenshot saved successfully"), std::string::npos)
@@ -97,8 +96,7 @@ TEST_F(CaptureTest, AFailedWriteIsWarnedAboutAndLeavesItsNumberToTheNextCapture)
     const Launch limited = {"/bin/sh", {"-c", limit_and_start, VASK_GAME_BINARY}, folder.dir.path, true};
     auto game = start_launch_until(limited, shows_first_frame);
     ASSERT_TRUE(game);
-    press_together(*game, {"F12"});
-    ASSERT_TRUE(wait_for_output(*game, "Screenshot could not be saved")) << game->output();
+    ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot could not be saved")) << game->output();
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_TRUE(game->running());
     EXPECT_EQ(
@@ -110,8 +108,7 @@ TEST_F(CaptureTest, AFailedWriteIsWarnedAboutAndLeavesItsNumberToTheNextCapture)
 
     game = start_game(folder.dir.path);
     ASSERT_TRUE(game);
-    press_together(*game, {"F12"});
-    ASSERT_TRUE(wait_for_output(*game, "Screenshot saved")) << game->output();
+    ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot saved")) << game->output();
     EXPECT_NE(game->output().find("INFO: SYSTEM: [screenshot000.png] Screenshot saved successfully"), std::string::npos)
         << game->output();
     EXPECT_EQ(read_image(folder.file("screenshot000.png")).width, GAME_WIDTH);
@@ -122,8 +119,7 @@ TEST_F(CaptureTest, AFailedWriteIsWarnedAboutAndLeavesItsNumberToTheNextCapture)
 // Starts a recording and waits until the game says it runs; the time then.
 Clock::time_point start_recording_in(WindowProcess& game)
 {
-    press_together(game, {"Control_L", "F12"});
-    EXPECT_TRUE(wait_for_output(game, "GIF recording started")) << game.output();
+    EXPECT_TRUE(press_until_output(game, {"Control_L", "F12"}, "GIF recording started")) << game.output();
     return Clock::now();
 }
 
@@ -219,8 +215,8 @@ TEST_F(CaptureTest, ARecordingWhoseFileCannotGrowStopsWithOneWarningKeepingItsWh
     // The game goes on, and so do its recordings: a short one fits.
     start_recording_in(*game);
     std::this_thread::sleep_for(milliseconds(300));
-    press_together(*game, {"Control_L", "F12"});
-    EXPECT_TRUE(wait_for_output(*game, "INFO: SYSTEM: [screenrec001.gif] GIF recording saved successfully"))
+    EXPECT_TRUE(press_until_output(*game, {"Control_L", "F12"},
+                                   "INFO: SYSTEM: [screenrec001.gif] GIF recording saved successfully"))
         << game->output();
     quit(*game);
 }
@@ -265,8 +261,7 @@ TEST_F(CaptureTest, ALongRecordingKeepsMemoryFlat)
         highest = std::max(highest, now);
     }
     const std::uintmax_t written = fs::file_size(folder.file("screenrec000.gif")) - file_at_warm_up;
-    press_together(*game, {"Control_L", "F12"});
-    ASSERT_TRUE(wait_for_output(*game, "GIF recording saved successfully")) << game->output();
+    ASSERT_TRUE(press_until_output(*game, {"Control_L", "F12"}, "GIF recording saved successfully")) << game->output();
     std::printf("resident memory after warm-up %ld to %ld KiB while %ju KiB were written to the file\n", lowest,
                 highest, written / 1024);
     // Memory that grew with the file would grow by about as much as was written.
@@ -328,11 +323,10 @@ TEST_F(CaptureTest, AnUnwritableFolderGivesWarningsAndTheGameGoesOn)
     auto game = start_launch_until(unwritable.launch, shows_first_frame);
     ASSERT_TRUE(game);
 
-    press_together(*game, {"F12"});
-    ASSERT_TRUE(wait_for_output(*game, "Screenshot could not be saved")) << game->output();
+    ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot could not be saved")) << game->output();
     // The recording's file is reserved at its start, so the recording does not start.
-    press_together(*game, {"Control_L", "F12"});
-    ASSERT_TRUE(wait_for_output(*game, "GIF recording could not be started")) << game->output();
+    ASSERT_TRUE(press_until_output(*game, {"Control_L", "F12"}, "GIF recording could not be started"))
+        << game->output();
 
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_TRUE(game->running());

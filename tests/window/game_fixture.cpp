@@ -79,6 +79,19 @@ void press_together(const WindowProcess& game, std::initializer_list<const char*
     std::this_thread::sleep_for(HOLD);
 }
 
+bool press_until_output(const WindowProcess& game, std::initializer_list<const char*> keys, const std::string& text,
+                        milliseconds timeout)
+{
+    // Up again for a while afterwards, so that a press right after this is a new one.
+    constexpr milliseconds UP{100};
+    const std::size_t before = game.output().size();
+    for (const char* key : keys) game.press(key);
+    const bool seen = wait_until([&] { return game.output().find(text, before) != std::string::npos; }, timeout);
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) game.release(*key);
+    std::this_thread::sleep_for(UP);
+    return seen;
+}
+
 bool wait_for_output(const WindowProcess& game, const std::string& text, milliseconds timeout)
 {
     return wait_until([&] { return game.output().find(text) != std::string::npos; }, timeout);

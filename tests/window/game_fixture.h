@@ -83,6 +83,11 @@ Launch seeded(Launch launch, std::uint32_t seed);
 // Presses the keys in order, holds them for a few frames and lets them go again;
 // returns a few frames later.
 void press_together(const WindowProcess& game, std::initializer_list<const char*> keys);
+// Presses the keys in order and holds them until the program writes `text`
+// (or `timeout` passes), then lets them go: held as long as the game takes to
+// see them, however slow its frames. Whether the text came after the press.
+bool press_until_output(const WindowProcess& game, std::initializer_list<const char*> keys, const std::string& text,
+                        milliseconds timeout = FRAME_TIMEOUT);
 // Waits until the program's output holds `text`.
 bool wait_for_output(const WindowProcess& game, const std::string& text, milliseconds timeout = FRAME_TIMEOUT);
 // Sends Escape and waits for the program to end: its exit status, or nothing

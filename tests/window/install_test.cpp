@@ -89,8 +89,8 @@ TEST_F(InstalledGameTest, CapturesLandInAPerUserFolderThatFollowsAMovedTree)
         ASSERT_TRUE(game);
         ASSERT_TRUE(fs::is_symlink(folder / "assets"));
         EXPECT_EQ(fs::read_symlink(folder / "assets"), fs::canonical(start.prefix / sheet_path));
-        press_together(*game, {"F12"});
-        EXPECT_TRUE(wait_for_output(*game, std::string("[") + start.expected_screenshot + "] Screenshot saved"))
+        EXPECT_TRUE(
+            press_until_output(*game, {"F12"}, std::string("[") + start.expected_screenshot + "] Screenshot saved"))
             << game->output();
         quit_and_check(*game);
         EXPECT_TRUE(fs::is_regular_file(folder / start.expected_screenshot));

@@ -77,7 +77,7 @@ void CaptureWindowTest::record_two_seconds_with_a_step(WindowProcess& game, cons
                                                        const std::string& name)
 {
     const auto started = Clock::now();
-    press_together(game, {"Control_L", "F12"});
+    EXPECT_TRUE(press_until_output(game, {"Control_L", "F12"}, "GIF recording started")) << game.output();
     Screenshot on_screen;
     EXPECT_TRUE(game.wait_for_frame(shows_indicator, on_screen, milliseconds(2000)))
         << "no indicator on screen while recording";
@@ -87,8 +87,7 @@ void CaptureWindowTest::record_two_seconds_with_a_step(WindowProcess& game, cons
     ASSERT_TRUE(tap_and_step(game, "d", 1, 0, shot).stepped);
     std::this_thread::sleep_until(started + milliseconds(2000));
     const auto stopped = Clock::now();
-    press_together(game, {"Control_L", "F12"});
-    ASSERT_TRUE(wait_for_output(game, "GIF recording saved")) << game.output();
+    ASSERT_TRUE(press_until_output(game, {"Control_L", "F12"}, "GIF recording saved")) << game.output();
     EXPECT_NE(game.output().find("[" + name + "] GIF recording saved successfully"), std::string::npos)
         << game.output();
     const double recorded = std::chrono::duration<double>(stopped - started).count();
@@ -123,7 +122,7 @@ void CaptureWindowTest::record_two_seconds_with_a_step(WindowProcess& game, cons
 
 void CaptureWindowTest::end_while_recording(WindowProcess& game, const fs::path& gif, const Ending& ending)
 {
-    press_together(game, {"Control_L", "F12"});
+    ASSERT_TRUE(press_until_output(game, {"Control_L", "F12"}, "GIF recording started")) << game.output();
     ASSERT_TRUE(game.wait_for_frame(shows_indicator, shot, milliseconds(2000)));
     std::this_thread::sleep_for(milliseconds(500));
     ending.end(game);
