@@ -67,4 +67,4 @@ function urlOf(server) {
   return `http://127.0.0.1:${server.address().port}/`;
 }
 
-module.exports = { serve, urlOf };
+module.exports = { TYPES, serve, urlOf };

@@ -11,13 +11,7 @@ const http = require("http");
 const path = require("path");
 const zlib = require("zlib");
 
-const TYPES = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript; charset=utf-8",
-  ".wasm": "application/wasm",
-  ".png": "image/png",
-  ".webmanifest": "application/manifest+json",
-};
+const { TYPES } = require("./fixture_server");
 // A name that carries its content's hash, as the shipped page's do.
 const HASHED = /\.[0-9a-f]{10}\.[a-z]+$/;
 const REVALIDATED = "no-cache";

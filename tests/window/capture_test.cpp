@@ -221,17 +221,6 @@ TEST_F(CaptureTest, ARecordingWhoseFileCannotGrowStopsWithOneWarningKeepingItsWh
     quit(*game);
 }
 
-// VmRSS of a process in KiB, or -1.
-long resident_kib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
-
 TEST_F(CaptureTest, ALongRecordingKeepsMemoryFlat)
 {
     // A recording of about 10 s, the world moving; the game's resident memory

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <regex>
 #include <thread>
@@ -77,6 +78,17 @@ void press_together(const WindowProcess& game, std::initializer_list<const char*
     std::this_thread::sleep_for(HOLD);
     for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) game.release(*key);
     std::this_thread::sleep_for(HOLD);
+}
+
+// VmRSS of a process in KiB, or -1.
+long resident_kib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
 }
 
 bool press_until_output(const WindowProcess& game, std::initializer_list<const char*> keys, const std::string& text,

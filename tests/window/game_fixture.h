@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -83,6 +84,8 @@ Launch seeded(Launch launch, std::uint32_t seed);
 // Presses the keys in order, holds them for a few frames and lets them go again;
 // returns a few frames later.
 void press_together(const WindowProcess& game, std::initializer_list<const char*> keys);
+// The resident memory (VmRSS) of process `pid` in KiB, or -1.
+long resident_kib(pid_t pid);
 // Presses the keys in order and holds them until the program writes `text`
 // (or `timeout` passes), then lets them go: held as long as the game takes to
 // see them, however slow its frames. Whether the text came after the press.

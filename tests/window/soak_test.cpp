@@ -23,17 +23,6 @@ double soak_seconds()
     return seconds > WARM_UP_SECONDS ? seconds : DEFAULT_SECONDS;
 }
 
-// VmRSS of the process in KiB, or -1.
-long resident_kib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
-
 class SoakTest : public GameWindowTest {};
 
 TEST_F(SoakTest, RandomWalkingKeepsMemoryFlat)
