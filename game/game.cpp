@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "game/capture.h"
-#include "game/command_line.h"
 #include "game/close_signals.h"
+#include "game/command_line.h"
 #include "game/full_screen.h"
 #include "game/report.h"
 #include "game/tiles.h"
