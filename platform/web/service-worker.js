@@ -10,8 +10,8 @@
 // page's caches holds it, since that name is those bytes in every release: a
 // page of the release before, still loading, gets its own files. Other
 // origins, other paths and files in no cache go to the network as if there
-// were no worker. An older release's cache is deleted once every open page
-// is one that this worker loaded.
+// were no worker. An older release's cache is deleted once pages are open
+// and every one of them is one that this worker loaded.
 "use strict";
 
 // The worker's folder: the page's files are under it, and its caches are named by it.
@@ -49,12 +49,15 @@ async function store(cache, file) {
 // This page's caches of other releases.
 const olderCaches = () => caches.keys().then((keys) => keys.filter((key) => key.startsWith(PREFIX) && key !== CACHE));
 
-// Deletes the older releases' caches once no open page may still need them.
+// Deletes the older releases' caches once no open page may still need them:
+// only while a page of this worker's is open and every open page is one.
+// No page at all may be the moment of a reload between the old document and
+// the new one, which may still be of the older release.
 async function dropOlderCaches() {
   const older = await olderCaches();
   if (older.length === 0) return;
   const pages = await self.clients.matchAll({ type: "window", includeUncontrolled: true });
-  if (!pages.every((page) => loadedHere.has(page.id))) return;
+  if (pages.length === 0 || !pages.every((page) => loadedHere.has(page.id))) return;
   await Promise.all(older.map((key) => caches.delete(key)));
 }
 
