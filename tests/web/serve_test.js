@@ -253,7 +253,8 @@ describe("scripts/web --serve", () => {
 
 // `scripts/web --serve --lan`, in a network of the test's own: a private
 // network namespace (in a user namespace of its own, so that it needs no
-// root) whose two ends of a veth pair carry documentation addresses. The
+// root; as root in a chroot, which refuses those, a network namespace alone)
+// whose two ends of a veth pair carry documentation addresses. The
 // server and every request run inside it: nothing reaches the machine's own
 // network, and the server's choice of address meets interfaces that the test
 // knows. Needs util-linux's unshare and nsenter, and iproute2's ip.
@@ -279,13 +280,16 @@ describe("scripts/web --serve --lan", () => {
     request.on("error", (error) => console.log(JSON.stringify({ error: error.code || error.message })));`;
 
   let network; // the process that holds the namespace
+  // How namespaces are made and entered: with a user namespace where the system allows one.
+  let unshareFlags = ["--user", "--map-root-user", "--net"];
+  let nsenterFlags = ["-U", "-n"];
   let skipped;
   const servers = [];
 
   // Runs `command` in the test's network, to its end or the limit; resolves to { code, stdout, stderr }.
   function runInNetwork(command, args) {
     return new Promise((resolve, reject) => {
-      const child = spawn("nsenter", ["-t", String(network.pid), "-U", "-n", command, ...args]);
+      const child = spawn("nsenter", ["-t", String(network.pid), ...nsenterFlags, command, ...args]);
       let stdout = "";
       let stderr = "";
       child.stdout.on("data", (chunk) => (stdout += chunk));
@@ -310,7 +314,7 @@ describe("scripts/web --serve --lan", () => {
   // Starts serve.js with `options` in the test's network; resolves to its URL
   // and its output, once it has said how to stop it, which it says last.
   function startServerInNetwork(options) {
-    const child = spawn("nsenter", ["-t", String(network.pid), "-U", "-n", process.execPath, SERVER, folder, ...options]);
+    const child = spawn("nsenter", ["-t", String(network.pid), ...nsenterFlags, process.execPath, SERVER, folder, ...options]);
     servers.push(child);
     let out = "";
     let log = "";
@@ -369,16 +373,18 @@ describe("scripts/web --serve --lan", () => {
     });
   }
 
-  before(async () => {
-    network = spawn("unshare", ["--user", "--map-root-user", "--net", "sh", "-c", `${SETUP} && echo ready && exec sleep infinity`]);
+  // Starts the process that holds the test's network, made by unshare with
+  // `unshareFlags`; resolves to whether it was made, and its log.
+  function makeNetwork(unshareFlags) {
+    network = spawn("unshare", [...unshareFlags, "sh", "-c", `${SETUP} && echo ready && exec sleep infinity`]);
     let log = "";
     network.stderr.on("data", (chunk) => (log += chunk));
-    const made = await new Promise((resolve, reject) => {
+    return new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error(`the test's network was not made within ${START_TIMEOUT_MS} ms: ${log}`)), START_TIMEOUT_MS);
       network.stdout.on("data", (chunk) => {
         if (String(chunk).includes("ready")) {
           clearTimeout(timer);
-          resolve(true);
+          resolve({ made: true, log });
         }
       });
       network.on("error", (error) => {
@@ -387,9 +393,19 @@ describe("scripts/web --serve --lan", () => {
       });
       network.on("exit", () => {
         clearTimeout(timer);
-        resolve(false);
+        resolve({ made: false, log });
       });
     });
+  }
+
+  before(async () => {
+    let { made, log } = await makeNetwork(unshareFlags);
+    // A chroot refuses user namespaces even to root, who needs none for a
+    // network namespace alone.
+    if (!made && process.getuid?.() === 0) {
+      ({ made, log } = await makeNetwork(["--net"]));
+      if (made) [unshareFlags, nsenterFlags] = [["--net"], ["-n"]];
+    }
     if (made) return;
     // A kernel or container that refuses namespaces cannot run these cases;
     // a missing ip (iproute2, which scripts/web-test installs) is a fault.
@@ -458,7 +474,7 @@ describe("scripts/web --serve --lan", () => {
   it("refuses --lan on a machine with no network address, with a sentence and status 1", async (t) => {
     if (skipped) return t.skip(skipped);
     // A network namespace of its own, with loopback alone.
-    const child = spawn("unshare", ["--user", "--map-root-user", "--net", process.execPath, SERVER, folder, "0", "--lan"]);
+    const child = spawn("unshare", [...unshareFlags, process.execPath, SERVER, folder, "0", "--lan"]);
     let output = "";
     child.stdout.on("data", (chunk) => (output += chunk));
     child.stderr.on("data", (chunk) => (output += chunk));
