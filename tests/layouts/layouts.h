@@ -28,10 +28,11 @@ inline constexpr int OPEN_LAYOUT_TREES = 617;
 inline constexpr std::uint32_t TREE_LAYOUT_SEED = 2;
 inline constexpr int TREE_LAYOUT_TREE_AT = 7; // cells right of the start
 
-// The start free, with the 7 x 7 cells from it up and to the right (x 5 to 11,
-// y -1 to 5) free too: room for a diagonal walk right and up.
+// No tree from the start up to the grid's top edge and this many cells right
+// of it (x 5 to 18, y 0 to 5), nor in the top-left cell, so that the space
+// beyond the top edge is open: room for a diagonal walk right and up.
 inline constexpr std::uint32_t DIAGONAL_LAYOUT_SEED = 40;
-inline constexpr int DIAGONAL_LAYOUT_SIDE = 7; // cells
+inline constexpr int DIAGONAL_LAYOUT_RIGHT = 13; // cells right of the start
 
 // ---------------------------------------------------------------------------
 // Functions

@@ -176,10 +176,9 @@ TEST_F(TreesTest, TheTestsSeedsHaveTheWayFreeAndATreeAhead)
 
     SetUp();
     place_random_trees(grid, testing::DIAGONAL_LAYOUT_SEED);
-    for (int dx = 0; dx < testing::DIAGONAL_LAYOUT_SIDE; dx++) {
-        for (int dy = 0; dy < testing::DIAGONAL_LAYOUT_SIDE; dy++) {
-            EXPECT_FALSE(is_tree(grid, 5 + dx, 5 - dy)) << "diagonal seed, cell " << 5 + dx << ", " << 5 - dy;
-        }
+    EXPECT_FALSE(is_tree(grid, 0, 0)) << "diagonal seed: the grid's edges would hold the player in";
+    for (int x = 5; x <= 5 + testing::DIAGONAL_LAYOUT_RIGHT; x++) {
+        for (int y = 0; y <= 5; y++) EXPECT_FALSE(is_tree(grid, x, y)) << "diagonal seed, cell " << x << ", " << y;
     }
 }
 

@@ -28,13 +28,15 @@ const MOVE_DELAY = (() => {
 // the way free for 18 cells right and more, 13 down, up and left to the
 // grid's edges, and rows 3 and 4 from x = 7 to 13 (the whole layout is in
 // seed-4.txt there); the first tree right of the start 7 cells away, with
-// the cells around the start free; and 7 x 7 cells free from the start up and
-// to the right.
+// the cells around the start free; and no tree from the start up to the
+// grid's top edge and 13 cells right, nor in the grid's top-left cell, so that
+// a diagonal walk up and to the right has DIAGONAL_LAYOUT_STEPS free steps.
 const OPEN_LAYOUT_SEED = 4;
 const OPEN_LAYOUT_FILE = path.join(__dirname, "..", "layouts", "seed-4.txt");
 const TREE_LAYOUT_SEED = 2;
 const TREE_LAYOUT_TREE_AT = 7;
 const DIAGONAL_LAYOUT_SEED = 40;
+const DIAGONAL_LAYOUT_STEPS = 12;
 
 // `url` with ?seed=`seed` added, which the page passes to the game as --seed.
 function withSeed(url, seed) {
@@ -412,6 +414,7 @@ module.exports = {
   TREE_LAYOUT_SEED,
   TREE_LAYOUT_TREE_AT,
   DIAGONAL_LAYOUT_SEED,
+  DIAGONAL_LAYOUT_STEPS,
   withSeed,
   readLayoutRows,
   layoutDifference,

@@ -680,23 +680,23 @@ function engineCases(engine) {
 
       stepping("steps right and up at once for a finger right of the player and one above it, as D and W held together", {}, async () => {
         const pair = [{ ...RIGHT, id: 1 }, { ...ABOVE, id: 2 }];
-        // Each step goes right, then up from there; a frame may read the finger
-        // right before the one above, and step right alone once first. The
-        // cells of both walks are free.
-        const STEPS = 3;
-        const diagonal = (from) => row(from, from + STEPS - 1).flatMap(([dx]) => [[dx, from - dx], [dx, from - 1 - dx]]);
-        const start = screen.treeMap(await startGameWithFreeCells(diagonal(1).concat(diagonal(2)), common.DIAGONAL_LAYOUT_SEED));
-        const ways = (s) => rightThenUp(start, screen.treeMap(s), STEPS + 1, STEPS);
+        // The walk is read after the lift, however slowly the driver answers.
+        // The seed's layout is free up and to the right of the start as far as
+        // MOST steps go, open space beyond the grid's top edge; a frame may read
+        // the finger right before the one above, and step right alone once first.
+        const MOST = common.DIAGONAL_LAYOUT_STEPS;
+        const start = screen.treeMap(await startGameWithFreeCells([[1, 0], [1, -1]], common.DIAGONAL_LAYOUT_SEED));
         await touch("touchStart", pair);
-        const walked = await waitForFrame((s) => {
-          const m = ways(s);
-          return m !== null && m.up >= 2;
-        });
+        const [down] = await afterEvents(page, "touchstart", 1);
+        await sleep(300);
         await touch("touchEnd", pair);
-        const m = ways(walked.shot);
-        if (!walked.ok || m === null || m.right < m.up || m.right > m.up + 1) {
-          const moved = m === null ? "not by whole cells right, then up" : `${m.right} right and ${m.up} up`;
-          assert.fail(`the two fingers did not step the player right and up together (${moved}): ${keep(walked.shot, "two-ways")}`);
+        const shot = await frameAfter("touchend");
+        const [up] = await afterEvents(page, "touchend", 1);
+        const m = rightThenUp(start, screen.treeMap(shot), MOST + 1, MOST);
+        const most = await mostSteps(page, down, up);
+        if (m === null || m.up < 2 || m.right < m.up || m.right > m.up + 1 || m.up > most) {
+          const moved = m === null ? `not by whole cells right, then up, within ${MOST}` : `${m.right} right and ${m.up} up`;
+          assert.fail(`the two fingers held ${Math.round(up - down)} ms did not step the player right and up together, at most ${most} steps (${moved}): ${keep(shot, "two-ways")}`);
         }
       });
 
