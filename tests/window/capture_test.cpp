@@ -85,6 +85,15 @@ TEST_F(CaptureTest, EscapeOrTheCloseButtonWhileRecordingSavesTheRecording)
     }
 }
 
+// The game started in `folder` by a shell whose files may grow to `blocks` of
+// 512 bytes (ulimit -f), SIGXFSZ ignored: a write past that fails with EFBIG,
+// as on a full disk, even as root.
+Launch with_file_size_limit(const std::string& folder, int blocks)
+{
+    const std::string limit_and_start = "trap '' XFSZ && ulimit -f " + std::to_string(blocks) + " && exec \"$0\"";
+    return {"/bin/sh", {"-c", limit_and_start, VASK_GAME_BINARY}, folder, true};
+}
+
 TEST_F(CaptureTest, AFailedWriteIsWarnedAboutAndLeavesItsNumberToTheNextCapture)
 {
     PlayFolder folder;
@@ -92,9 +101,7 @@ TEST_F(CaptureTest, AFailedWriteIsWarnedAboutAndLeavesItsNumberToTheNextCapture)
     // for a screenshot. SIGXFSZ is ignored, so the write fails as on a full disk.
     constexpr int LIMIT_BLOCKS = 16;                     // of 512 bytes, as the shell's ulimit -f counts
     constexpr std::uintmax_t LIMIT = LIMIT_BLOCKS * 512; // bytes
-    const std::string limit_and_start = "trap '' XFSZ && ulimit -f " + std::to_string(LIMIT_BLOCKS) + " && exec \"$0\"";
-    const Launch limited = {"/bin/sh", {"-c", limit_and_start, VASK_GAME_BINARY}, folder.dir.path, true};
-    auto game = start_launch_until(limited, shows_first_frame);
+    auto game = start_launch_until(with_file_size_limit(folder.dir.path, LIMIT_BLOCKS), shows_first_frame);
     ASSERT_TRUE(game);
     ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot could not be saved")) << game->output();
     std::this_thread::sleep_for(milliseconds(300));
@@ -183,9 +190,7 @@ TEST_F(CaptureTest, ARecordingWhoseFileCannotGrowStopsWithOneWarningKeepingItsWh
     // frames. SIGXFSZ is ignored, so the write fails as on a full disk.
     constexpr int LIMIT_BLOCKS = 512;                    // of 512 bytes, as the shell's ulimit -f counts
     constexpr std::uintmax_t LIMIT = LIMIT_BLOCKS * 512; // bytes
-    const std::string limit_and_start = "trap '' XFSZ && ulimit -f " + std::to_string(LIMIT_BLOCKS) + " && exec \"$0\"";
-    const Launch limited = {"/bin/sh", {"-c", limit_and_start, VASK_GAME_BINARY}, folder.dir.path, true};
-    auto game = start_launch_until(limited, shows_first_frame);
+    auto game = start_launch_until(with_file_size_limit(folder.dir.path, LIMIT_BLOCKS), shows_first_frame);
     ASSERT_TRUE(game);
     start_recording_in(*game);
     // The world moves, so that the frames differ and the file grows.
