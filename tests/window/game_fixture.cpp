@@ -94,14 +94,25 @@ long resident_kib(pid_t pid)
 bool press_until_output(const WindowProcess& game, std::initializer_list<const char*> keys, const std::string& text,
                         milliseconds timeout)
 {
-    // Up again for a while afterwards, so that a press right after this is a new one.
-    constexpr milliseconds UP{100};
+    // A release and the next press that reach the game in one frame's events
+    // leave the key down in both frames, so the game sees no new press: on a
+    // loaded machine a frame may outlast the pause between them. A press that
+    // the game has not answered within TRY is let go and made again. The game
+    // writes its line in the frame that reads the press, far within TRY.
+    constexpr milliseconds TRY{2000};
+    constexpr milliseconds UP{100}; // keys up after each press
     const std::size_t before = game.output().size();
-    for (const char* key : keys) game.press(key);
-    const bool seen = wait_until([&] { return game.output().find(text, before) != std::string::npos; }, timeout);
-    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) game.release(*key);
-    std::this_thread::sleep_for(UP);
-    return seen;
+    const auto seen = [&] { return game.output().find(text, before) != std::string::npos; };
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        for (const char* key : keys) game.press(key);
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        const bool answered = wait_until(seen, std::max(milliseconds(0), std::min(TRY, left)));
+        for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) game.release(*key);
+        std::this_thread::sleep_for(UP);
+        if (answered || seen()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
 }
 
 bool wait_for_output(const WindowProcess& game, const std::string& text, milliseconds timeout)

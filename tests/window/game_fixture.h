@@ -88,7 +88,8 @@ void press_together(const WindowProcess& game, std::initializer_list<const char*
 long resident_kib(pid_t pid);
 // Presses the keys in order and holds them until the program writes `text`
 // (or `timeout` passes), then lets them go: held as long as the game takes to
-// see them, however slow its frames. Whether the text came after the press.
+// see them, however slow its frames, and pressed again where a press went
+// unseen. Whether the text came after the first press.
 bool press_until_output(const WindowProcess& game, std::initializer_list<const char*> keys, const std::string& text,
                         milliseconds timeout = FRAME_TIMEOUT);
 // Waits until the program's output holds `text`.
