@@ -141,17 +141,25 @@ static void make_scenes()
 }
 
 // The game's frame less raylib's frame counter, which is raylib's work rather
-// than the game's own; the bare frame draws no counter either.
-static void game_frame()
+// than the game's own; the bare frame draws no counter either. With `keys`,
+// the capture step as the frame loop runs it, those being the frame's keys.
+static void game_frame_with(const CaptureKeys* keys)
 {
     update();
+    if (keys != nullptr) handle_capture_keys(*keys);
     BeginDrawing();
     ClearBackground(BACKGROUND_COLOR);
     BeginMode2D(camera);
     draw();
     EndMode2D();
     draw_status_line();
+    if (keys != nullptr) capture_drawn_frame();
     EndDrawing();
+}
+
+static void game_frame()
+{
+    game_frame_with(nullptr);
 }
 
 static void bare_frame(const Camera2D& view, const Texture2D& sheet, const std::vector<TextureDraw>& draws)
@@ -233,16 +241,7 @@ static void status_line_formatting(benchmark::State& state)
 static double timed_capture_frame(CaptureKeys keys)
 {
     const auto start = std::chrono::steady_clock::now();
-    update();
-    handle_capture_keys(keys);
-    BeginDrawing();
-    ClearBackground(BACKGROUND_COLOR);
-    BeginMode2D(camera);
-    draw();
-    EndMode2D();
-    draw_status_line();
-    capture_drawn_frame();
-    EndDrawing();
+    game_frame_with(&keys);
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
