@@ -4,12 +4,16 @@
 // GIF's blocks.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -19,6 +23,33 @@
 #include <gtest/gtest.h>
 
 #include "game/capture.h"
+#include "options/own_capture/recording_worker.h"
+
+// A gate on the encoder thread's writes. The test binary is linked with
+// --wrap=fflush, which sends the game's calls of fflush here: while the gate
+// is shut, the first call off the test's own thread (the encoder writing a
+// frame out) waits until it is opened again. Every other call goes through.
+namespace {
+std::mutex gate_mutex;
+std::condition_variable gate_moved;
+bool gate_shut = false;
+bool gate_reached = false; // a write waits at the shut gate
+std::thread::id test_thread;
+} // namespace
+
+extern "C" int __real_fflush(std::FILE* file);
+extern "C" int __wrap_fflush(std::FILE* file)
+{
+    {
+        std::unique_lock lock(gate_mutex);
+        if (gate_shut && !gate_reached && std::this_thread::get_id() != test_thread) {
+            gate_reached = true;
+            gate_moved.notify_all();
+            gate_moved.wait(lock, [] { return !gate_shut; });
+        }
+    }
+    return __real_fflush(file);
+}
 
 namespace game {
 namespace {
@@ -448,6 +479,86 @@ TEST_F(RecordingFolder, AFileThatLeftItsNameIsEndedWholeAndSaidToBeGone)
             EXPECT_EQ(gif.delays_cs.size(), 6u);
         }
     }
+}
+
+// Frames still queued when the recording is stopped are written before the
+// file is ended. The encoder is held at its first write while more frames are
+// queued and the stop is asked for, so they are surely waiting then.
+TEST_F(RecordingFolder, FramesQueuedWhenTheRecordingStopsAreWritten)
+{
+    constexpr auto LIMIT = std::chrono::seconds(20);
+    {
+        std::lock_guard lock(gate_mutex);
+        test_thread = std::this_thread::get_id();
+        gate_shut = true;
+        gate_reached = false;
+    }
+    std::string name;
+    std::string error;
+    ASSERT_TRUE(start_recording_worker(folder, WIDTH, HEIGHT, 0.0, name, error)) << error;
+    // Queues a frame of noise taken at `taken`; false when it found no slot.
+    auto queue_frame = [&](double taken) {
+        int width = 0;
+        int height = 0;
+        QueuedFrame* slot = claim_frame_slot(width, height);
+        if (slot == nullptr) return false;
+        const auto rgba = noise_frame(random, width, height);
+        std::copy(rgba.begin(), rgba.end(), slot->rgba.begin());
+        slot->rows = height;
+        slot->bottom_up = false;
+        slot->blue_first = false;
+        slot->taken = taken;
+        queue_claimed_frame();
+        return true;
+    };
+    // The second frame writes out the first, and that write waits at the gate.
+    ASSERT_TRUE(queue_frame(0.0));
+    ASSERT_TRUE(queue_frame(1.0 / 6));
+    bool reached = false;
+    {
+        std::unique_lock lock(gate_mutex);
+        reached = gate_moved.wait_for(lock, LIMIT, [] { return gate_reached; });
+    }
+    if (!reached) {
+        // Lets the encoder go, so that the recording can end.
+        {
+            std::lock_guard lock(gate_mutex);
+            gate_shut = false;
+        }
+        gate_moved.notify_all();
+    }
+    ASSERT_TRUE(reached) << "the encoder wrote no frame within 20 s";
+    ASSERT_TRUE(queue_frame(2.0 / 6));
+    ASSERT_TRUE(queue_frame(3.0 / 6));
+
+    RecordingSummary summary;
+    long dropped = -1;
+    bool saved = false;
+    std::thread stopper([&] { saved = stop_recording_worker(4.0 / 6, summary, dropped, error); });
+    // The stop has been asked for once no slot is given any more; one is
+    // still free.
+    const auto give_up = std::chrono::steady_clock::now() + LIMIT;
+    int width = 0;
+    int height = 0;
+    bool stopping = false;
+    while (!(stopping = claim_frame_slot(width, height) == nullptr) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    {
+        std::lock_guard lock(gate_mutex);
+        gate_shut = false;
+    }
+    gate_moved.notify_all();
+    stopper.join();
+    ASSERT_TRUE(stopping) << "the stop was not taken up within 20 s";
+
+    ASSERT_TRUE(saved) << error;
+    EXPECT_EQ(dropped, 0);
+    EXPECT_EQ(summary.frames, 4) << "frames queued at the stop were not written";
+    const WalkedGif gif = walk_gif(read_bytes(folder / name));
+    EXPECT_TRUE(gif.whole);
+    EXPECT_EQ(gif.delays_cs.size(), 4u);
+    EXPECT_EQ(gif.total_cs(), 67) << "the frames do not last until the stop";
 }
 
 } // namespace
