@@ -439,7 +439,8 @@ TEST_F(RecordingFolder, AFileThatLeftItsNameIsEndedWholeAndSaidToBeGone)
     };
     const Case cases[] = {
         {"kept", [](const fs::path&, const fs::path&) {}, FILE_AT_NAME, nullptr},
-        {"renamed", [](const fs::path& recordings, const fs::path& file) { fs::rename(file, recordings / "moved.gif"); },
+        {"renamed",
+         [](const fs::path& recordings, const fs::path& file) { fs::rename(file, recordings / "moved.gif"); },
          FILE_MOVED, "the file was moved while recording: its 6 frames (1.00 s) are kept where it went"},
         {"removed", [](const fs::path&, const fs::path& file) { fs::remove(file); }, FILE_REMOVED,
          "the file was removed while recording: nothing is kept"},
