@@ -236,13 +236,13 @@ void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::si
 static constexpr char GIF_TRAILER = 0x3b;
 
 // Closes a recording's file and removes it, if its name still holds it: a
-// name given to another file since is left alone. True when it was removed.
-static bool remove_if_at_name(std::FILE* file, const std::filesystem::path& path)
+// name given to another file since is left alone.
+static void remove_if_at_name(std::FILE* file, const std::filesystem::path& path)
 {
     const bool ours = file_place(file, path) == FILE_AT_NAME;
     std::fclose(file);
     std::error_code ignored;
-    return ours && std::filesystem::remove(path, ignored);
+    if (ours) std::filesystem::remove(path, ignored);
 }
 
 bool start_recording(Recording& recording, const std::filesystem::path& folder, int width, int height, double now,
