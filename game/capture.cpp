@@ -235,6 +235,16 @@ void map_to_palette(const GifPalette& palette, const std::uint8_t* rgba, std::si
 // A GIF's last byte, after its last frame.
 static constexpr char GIF_TRAILER = 0x3b;
 
+// Closes a recording's file and removes it, if its name still holds it: a
+// name given to another file since is left alone.
+static void remove_if_at_name(std::FILE* file, const std::filesystem::path& path)
+{
+    const bool ours = file_place(file, path) == FILE_AT_NAME;
+    std::fclose(file);
+    std::error_code ignored;
+    if (ours) std::filesystem::remove(path, ignored);
+}
+
 bool start_recording(Recording& recording, const std::filesystem::path& folder, int width, int height, double now,
                      std::string& error)
 {
@@ -248,13 +258,18 @@ bool start_recording(Recording& recording, const std::filesystem::path& folder, 
                               lowest_free_capture_number(folder, RECORDING_STEM, RECORDING_EXTENSION), name, error);
     if (file == nullptr) return false;
     GifEncoder* encoder = gif_encoder_start(file, width, height, gif_palette(), error);
+    const std::int64_t header_bytes = encoder == nullptr ? -1 : file_offset(file);
+    if (encoder != nullptr && header_bytes < 0) {
+        error = std::strerror(errno);
+        std::string ignored;
+        gif_encoder_finish(encoder, ignored);
+        encoder = nullptr;
+    }
     if (encoder == nullptr) {
-        std::fclose(file);
-        std::error_code ignored;
-        std::filesystem::remove(folder / name, ignored);
+        remove_if_at_name(file, folder / name);
         return false;
     }
-    recording = {encoder, file, folder / name, name, width, height, {}, false, now, 0, 0, std::ftell(file), false, {}};
+    recording = {encoder, file, folder / name, name, width, height, {}, false, now, 0, 0, header_bytes, false, {}};
     recording.held.assign(static_cast<std::size_t>(width) * height, 0);
     return true;
 }
@@ -268,9 +283,16 @@ static bool write_held_frame(Recording& recording, double now)
         recording.failed = true;
         return false;
     }
+    const std::int64_t whole_bytes = file_offset(recording.file);
+    if (whole_bytes < 0) {
+        // Where the frame ends is not known: the cut-back keeps the frames before it.
+        recording.error = std::strerror(errno);
+        recording.failed = true;
+        return false;
+    }
     recording.stamped_cs += delay;
     recording.frames++;
-    recording.whole_bytes = std::ftell(recording.file);
+    recording.whole_bytes = whole_bytes;
     recording.holding = false;
     return true;
 }
@@ -299,17 +321,14 @@ bool add_recording_frame(Recording& recording, FramePixels frame, double now)
 
 // After a failed write the file ends in part of a frame: it is cut back to the
 // last whole frame and given its end, so that it is a shorter GIF of what was
-// recorded until then. A file with no whole frame is not worth keeping.
-static bool keep_whole_frames(const Recording& recording)
+// recorded until then. This goes through the open file, never its name, which
+// may hold another file by now (the player may have renamed the recording and
+// put something else there).
+static bool cut_back_to_whole_frames(Recording& recording)
 {
-    if (recording.frames == 0) return false;
-    std::error_code error;
-    std::filesystem::resize_file(recording.path, static_cast<std::uintmax_t>(recording.whole_bytes), error);
-    if (error) return false;
-    std::FILE* file = open_existing_file(recording.path);
-    if (file == nullptr) return false;
-    const bool ended = std::fseek(file, recording.whole_bytes, SEEK_SET) == 0 && std::fputc(GIF_TRAILER, file) != EOF;
-    return std::fclose(file) == 0 && ended;
+    std::clearerr(recording.file);
+    return cut_file_to(recording.file, recording.whole_bytes) && std::fputc(GIF_TRAILER, recording.file) != EOF &&
+           std::fflush(recording.file) == 0;
 }
 
 bool stop_recording(Recording& recording, double now, RecordingSummary& summary, std::string& error)
@@ -322,24 +341,44 @@ bool stop_recording(Recording& recording, double now, RecordingSummary& summary,
         std::string ignored;
         gif_encoder_finish(recording.encoder, ignored);
     }
+    summary = {recording.name, true, recording.frames, recording.stamped_cs, FILE_AT_NAME};
+    if (!good) summary.kept = cut_back_to_whole_frames(recording);
+    summary.place = file_place(recording.file, recording.path);
+    // A file with no whole frame is not worth keeping, if it is still ours to remove.
+    const bool remove = !good && (!summary.kept || recording.frames == 0) && summary.place == FILE_AT_NAME;
+    // Every byte went out unbuffered: a close that fails leaves the file as written.
     if (std::fclose(recording.file) != 0 && good) {
         recording.error = std::strerror(errno);
-        recording.failed = true;
         good = false;
     }
-    summary = {recording.name, true, recording.frames, recording.stamped_cs};
-    if (!good) {
-        error = recording.error;
-        summary.kept = keep_whole_frames(recording);
-        if (!summary.kept) {
-            std::error_code ignored;
-            std::filesystem::remove(recording.path, ignored);
-            summary.frames = 0;
-            summary.shown_cs = 0;
-        }
+    if (remove) {
+        std::error_code ignored;
+        std::filesystem::remove(recording.path, ignored);
     }
+    if (remove || summary.place == FILE_REMOVED || summary.place == FOLDER_REMOVED) summary.kept = false;
+    if (!summary.kept || recording.frames == 0) {
+        summary.frames = 0;
+        summary.shown_cs = 0;
+    }
+    if (!good) error = recording.error;
     recording = {};
     return good;
+}
+
+std::optional<std::string> recording_gone_text(const RecordingSummary& summary, bool saved)
+{
+    char kept[96];
+    std::snprintf(kept, sizeof kept, "its %s%i frames (%.2f s) are kept where it went", saved ? "" : "first ",
+                  summary.frames, static_cast<double>(summary.shown_cs) / 100.0);
+    switch (summary.place) {
+    case FILE_AT_NAME: return std::nullopt;
+    case FILE_MOVED:
+        if (summary.frames == 0) return "the file was moved while recording, and is left where it went";
+        return std::string("the file was moved while recording: ") + kept;
+    case FILE_REMOVED: return "the file was removed while recording: nothing is kept";
+    case FOLDER_REMOVED: return "its folder was removed while recording: nothing is kept";
+    }
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------

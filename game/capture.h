@@ -18,6 +18,7 @@
 #include <raylib.h>
 
 #include "game/gif_encoder.h"
+#include "game/new_file.h"
 
 namespace game {
 
@@ -85,7 +86,7 @@ struct Recording {
     double started;                 // seconds, on the caller's clock, when the first frame was taken
     long stamped_cs;                // centiseconds of delay given to the frames written so far
     int frames;                     // frames written whole
-    long whole_bytes;               // bytes of the file up to the end of the last whole frame
+    std::int64_t whole_bytes;       // bytes of the file up to the end of the last whole frame
     bool failed;                    // a write went wrong; `error` says how
     std::string error;
 };
@@ -93,9 +94,10 @@ struct Recording {
 // How a recording ended.
 struct RecordingSummary {
     std::string name; // the file's name
-    bool kept;        // the file holds a GIF; false when it was removed again
+    bool kept;        // the file holds a GIF; false when it was removed again or is gone
     int frames;       // frames in the file
     long shown_cs;    // centiseconds: the delays of those frames added up
+    FilePlace place;  // where the file was when it was closed
 };
 
 // RGBA pixels of one frame.
@@ -197,8 +199,15 @@ bool add_recording_frame(Recording& recording, FramePixels frame, double now);
 // Ends the recording at `now`: the last frame and the file's end are written
 // and the file closed. A recording that failed is cut back to its last whole
 // frame and closed as a shorter GIF, or removed when no frame was whole; the
-// result is then false, with `error` set. The recording is over afterwards.
+// result is then false, with `error` set. Both work through the open file:
+// one that has left its name (moved, or another file put at the name) is
+// still cut back, and is never removed; nothing its name now holds is
+// touched. The recording is over afterwards.
 bool stop_recording(Recording& recording, double now, RecordingSummary& summary, std::string& error);
+
+// What became of a recording that is no longer at its name, for its log
+// line; nothing for one that is. `saved` as stop_recording said.
+std::optional<std::string> recording_gone_text(const RecordingSummary& summary, bool saved);
 
 // Allocates `slots` empty slots of `width` x `height` pixels.
 void make_frame_queue(FrameQueue& queue, std::size_t slots, int width, int height);

@@ -1,7 +1,9 @@
 #include "game/tiles.h"
 
 #include <chrono>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 namespace game {
 
@@ -9,6 +11,15 @@ Texture2D tilemap_image;
 
 void load_tilemap()
 {
+    // raylib opens whatever lies at the path, and opening a FIFO waits for a
+    // writer, for ever if none comes: anything but a regular file (or a link
+    // to one) is a missing sheet, told in raylib's own words for that.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::status(TILEMAP_PATH, error))) {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] Failed to open file", TILEMAP_PATH);
+        tilemap_image = {};
+        return;
+    }
     tilemap_image = LoadTexture(TILEMAP_PATH);
 }
 

@@ -1,7 +1,9 @@
 // The GIF encoder on Debian's giflib. giflib hands its output over in small
 // pieces; they are gathered into one buffer and written to the file a whole
-// frame at a time, so that the file ends on a whole frame whenever a write
-// goes wrong, and the buffer never holds more than one frame.
+// frame at a time, so that the buffer never holds more than one frame and a
+// game killed between two writes leaves a file that ends on a whole frame.
+// A write that fails may still have put out part of its frame: the recording
+// then cuts the file back to where its last whole frame ended (stop_recording).
 #include "game/gif_encoder.h"
 
 #include <cerrno>

@@ -88,7 +88,14 @@ static void report_recording(bool saved, const RecordingSummary& summary, long d
                              const char* how)
 {
     const double seconds = static_cast<double>(summary.shown_cs) / 100.0;
-    if (saved) {
+    // A file that left its name while recording is not said to be saved there.
+    const std::optional<std::string> gone = recording_gone_text(summary, saved);
+    if (saved && gone) {
+        TraceLog(LOG_WARNING, "SYSTEM: [%s] GIF recording ended, but %s", summary.name.c_str(), gone->c_str());
+    } else if (gone) {
+        TraceLog(LOG_WARNING, "SYSTEM: [%s] GIF recording %s: %s; %s", summary.name.c_str(), how, error.c_str(),
+                 gone->c_str());
+    } else if (saved) {
         TraceLog(LOG_INFO, "SYSTEM: [%s] GIF recording saved successfully: %i frames, %.2f s, %li dropped",
                  summary.name.c_str(), summary.frames, seconds, dropped);
     } else if (summary.kept) {

@@ -1,6 +1,8 @@
 // Windows: the system C run-time's fopen knows no "x", but _wopen's _O_EXCL
 // creates the file only when the name is free, in one step. The path is wide,
 // as Windows keeps names, and _O_BINARY keeps the bytes from line-end changes.
+// ftell and fseek take a 32-bit long there, which wraps past 2 GiB: offsets
+// go through _ftelli64, _fseeki64 and _chsize_s, which take 64 bits.
 #include "game/new_file.h"
 
 #include <fcntl.h>
@@ -18,9 +20,22 @@ std::FILE* open_new_file(const std::filesystem::path& path)
     return file;
 }
 
-std::FILE* open_existing_file(const std::filesystem::path& path)
+std::int64_t file_offset(std::FILE* file)
 {
-    return _wfopen(path.c_str(), L"r+b");
+    return _ftelli64(file);
+}
+
+bool cut_file_to(std::FILE* file, std::int64_t size)
+{
+    return std::fflush(file) == 0 && _chsize_s(_fileno(file), size) == 0 && _fseeki64(file, size, SEEK_SET) == 0;
+}
+
+FilePlace file_place(std::FILE*, const std::filesystem::path&)
+{
+    // _wopen shares the file for reading and writing but not for deleting:
+    // while the game holds it, Windows refuses to rename or remove it, or its
+    // folder, so it is always at its name.
+    return FILE_AT_NAME;
 }
 
 } // namespace game

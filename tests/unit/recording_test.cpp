@@ -4,12 +4,16 @@
 // GIF's blocks.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -19,6 +23,33 @@
 #include <gtest/gtest.h>
 
 #include "game/capture.h"
+#include "options/own_capture/recording_worker.h"
+
+// A gate on the encoder thread's writes. The test binary is linked with
+// --wrap=fflush, which sends the game's calls of fflush here: while the gate
+// is shut, the first call off the test's own thread (the encoder writing a
+// frame out) waits until it is opened again. Every other call goes through.
+namespace {
+std::mutex gate_mutex;
+std::condition_variable gate_moved;
+bool gate_shut = false;
+bool gate_reached = false; // a write waits at the shut gate
+std::thread::id test_thread;
+} // namespace
+
+extern "C" int __real_fflush(std::FILE* file);
+extern "C" int __wrap_fflush(std::FILE* file)
+{
+    {
+        std::unique_lock lock(gate_mutex);
+        if (gate_shut && !gate_reached && std::this_thread::get_id() != test_thread) {
+            gate_reached = true;
+            gate_moved.notify_all();
+            gate_moved.wait(lock, [] { return !gate_shut; });
+        }
+    }
+    return __real_fflush(file);
+}
 
 namespace game {
 namespace {
@@ -276,11 +307,22 @@ TEST_F(RecordingFolder, FramesDroppedByAFullQueueGiveTheirTimeToTheFrameBefore)
     EXPECT_EQ(gif.total_cs(), TICKS * 100 / 6) << "the delays do not add up to the time recorded";
 }
 
+// What is done to a recording's name while it runs, from outside.
+enum NameChange {
+    NAME_KEPT,
+    RENAMED_AND_LINKED, // the file renamed to moved.gif, a link to the outside file put at its name
+    RENAMED_AND_TAKEN,  // the file renamed to moved.gif, another file written at its name
+};
+
+constexpr const char* OTHER_FILE = "someone else's file\n";
+
 // A recording in a child process whose files may grow to `limit` bytes only.
 // SIGXFSZ is ignored, so a write fails with EFBIG as on a full disk. The child
-// records until a write fails and stops; its exit status is the number of
-// frames the summary says are kept, or 255 when nothing failed.
-int record_with_size_limit(const fs::path& folder, rlim_t limit)
+// records until a write fails and stops, after `change` once `change_after`
+// frames are given; its exit status is the number of frames the summary says
+// are kept, or 255 when nothing failed.
+int record_with_size_limit(const fs::path& folder, rlim_t limit, NameChange change = NAME_KEPT, int change_after = 0,
+                           const fs::path& outside = {})
 {
     const pid_t child = fork();
     if (child == 0) {
@@ -295,6 +337,14 @@ int record_with_size_limit(const fs::path& folder, rlim_t limit)
         if (!start_recording(recording, folder, WIDTH, HEIGHT, 0.0, error)) _exit(253);
         bool failed = false;
         for (int i = 0; i < 100 && !failed; i++) {
+            if (i == change_after && change != NAME_KEPT) {
+                std::error_code changed;
+                fs::rename(recording.path, folder / "moved.gif", changed);
+                if (changed) _exit(252);
+                if (change == RENAMED_AND_LINKED) fs::create_symlink(outside, recording.path, changed);
+                if (change == RENAMED_AND_TAKEN) std::ofstream(recording.path) << OTHER_FILE;
+                if (changed || !fs::exists(fs::symlink_status(recording.path))) _exit(251);
+            }
             const auto rgba = noise_frame(random);
             failed = !add_recording_frame(recording, {rgba.data(), WIDTH, HEIGHT, false, false}, i / 6.0);
         }
@@ -309,38 +359,207 @@ int record_with_size_limit(const fs::path& folder, rlim_t limit)
     return WEXITSTATUS(status);
 }
 
-TEST_F(RecordingFolder, AFailedWriteLeavesTheWholeFramesAsAShorterGif)
+TEST_F(RecordingFolder, AFailedWriteLeavesTheWholeFramesAsAShorterGifAndNothingElseTouched)
 {
     struct Case {
         const char* what;
         rlim_t limit; // bytes; the header with its palette takes about 800, a frame a few thousand
+        NameChange change;
+        int change_after; // frames given before the change
         bool kept;
     };
     const Case cases[] = {
-        {"the first frame fails", 1500, false},
-        {"a later frame fails", 20000, true},
+        {"the first frame fails", 1500, NAME_KEPT, 0, false},
+        {"a later frame fails", 20000, NAME_KEPT, 0, true},
+        {"a later frame fails, the file renamed and a link to another put at its name", 20000, RENAMED_AND_LINKED, 2,
+         true},
+        {"the first frame fails, the file renamed and another put at its name", 1500, RENAMED_AND_TAKEN, 0, false},
     };
+    // A file outside the recording's folder, which a link may point to.
+    const fs::path outside = folder / "outside" / "other.bin";
+    std::string outside_bytes(1000000, '\0');
+    for (std::size_t i = 0; i < outside_bytes.size(); i++) outside_bytes[i] = static_cast<char>('a' + i % 26);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const fs::path recordings = folder / "recordings";
         fs::remove_all(folder);
-        fs::create_directories(folder);
-        const int frames = record_with_size_limit(folder, c.limit);
+        fs::create_directories(recordings);
+        fs::create_directories(outside.parent_path());
+        std::ofstream(outside, std::ios::binary) << outside_bytes;
+
+        const int frames = record_with_size_limit(recordings, c.limit, c.change, c.change_after, outside);
         ASSERT_GE(frames, 0) << "the child could not record";
         ASSERT_NE(frames, 255) << "no write failed, or the recording was not stopped by it";
-        ASSERT_LT(frames, 250) << "the child could not set the limit or start";
-        const fs::path gif_path = folder / "screenrec000.gif";
+        ASSERT_LT(frames, 250) << "the child could not set the limit, start or change the name";
+        const std::vector<std::uint8_t> outside_now = read_bytes(outside);
+        EXPECT_TRUE(std::equal(outside_now.begin(), outside_now.end(), outside_bytes.begin(), outside_bytes.end()))
+            << "the file outside was changed: " << outside_now.size() << " bytes";
+        const fs::path at_name = recordings / "screenrec000.gif";
+        const fs::path gif_path = c.change == NAME_KEPT ? at_name : recordings / "moved.gif";
+        if (c.change == RENAMED_AND_LINKED) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at_name))) << "the link put at the name is gone";
+        }
+        if (c.change == RENAMED_AND_TAKEN) {
+            const std::vector<std::uint8_t> other = read_bytes(at_name);
+            EXPECT_EQ(std::string(other.begin(), other.end()), OTHER_FILE) << "the file put at the name was touched";
+        }
         if (!c.kept) {
             EXPECT_EQ(frames, 0);
-            EXPECT_FALSE(fs::exists(gif_path)) << "a file with no whole frame is left";
+            if (c.change == NAME_KEPT) {
+                EXPECT_FALSE(fs::exists(gif_path)) << "a file with no whole frame is left";
+            } else {
+                // The game's own file, no longer at its name, is left where it went, ended.
+                const WalkedGif gif = walk_gif(read_bytes(gif_path));
+                EXPECT_TRUE(gif.whole) << "the file left is not ended";
+                EXPECT_TRUE(gif.delays_cs.empty());
+            }
             continue;
         }
         ASSERT_GT(frames, 0);
         ASSERT_TRUE(fs::exists(gif_path)) << "the frames written whole are lost";
         EXPECT_LE(fs::file_size(gif_path), c.limit);
-        const WalkedGif gif = walk_gif(read_bytes(gif_path));
+        const std::vector<std::uint8_t> bytes = read_bytes(gif_path);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.back(), 0x3b) << "the file kept does not end in the trailer";
+        const WalkedGif gif = walk_gif(bytes);
         EXPECT_TRUE(gif.whole) << "the file kept is not a whole GIF";
         EXPECT_EQ(gif.delays_cs.size(), static_cast<std::size_t>(frames));
     }
+}
+
+// A recording whose file leaves its name while it runs is ended whole where
+// the file is, and its summary says where that is.
+TEST_F(RecordingFolder, AFileThatLeftItsNameIsEndedWholeAndSaidToBeGone)
+{
+    struct Case {
+        const char* what;
+        void (*change)(const fs::path& recordings, const fs::path& file);
+        FilePlace place;
+        const char* says; // the log line's words
+    };
+    const Case cases[] = {
+        {"kept", [](const fs::path&, const fs::path&) {}, FILE_AT_NAME, nullptr},
+        {"renamed",
+         [](const fs::path& recordings, const fs::path& file) { fs::rename(file, recordings / "moved.gif"); },
+         FILE_MOVED, "the file was moved while recording: its 6 frames (1.00 s) are kept where it went"},
+        {"removed", [](const fs::path&, const fs::path& file) { fs::remove(file); }, FILE_REMOVED,
+         "the file was removed while recording: nothing is kept"},
+        {"its folder removed", [](const fs::path& recordings, const fs::path&) { fs::remove_all(recordings); },
+         FOLDER_REMOVED, "its folder was removed while recording: nothing is kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path recordings = folder / "recordings";
+        fs::remove_all(recordings);
+        fs::create_directories(recordings);
+        Recording recording = {};
+        std::string error;
+        ASSERT_TRUE(start_recording(recording, recordings, WIDTH, HEIGHT, 0.0, error)) << error;
+        const fs::path at_name = recording.path;
+        for (int i = 0; i < 6; i++) {
+            if (i == 3) c.change(recordings, at_name);
+            const auto rgba = noise_frame(random);
+            ASSERT_TRUE(add_recording_frame(recording, {rgba.data(), WIDTH, HEIGHT, false, false}, i / 6.0))
+                << recording.error;
+        }
+        RecordingSummary summary;
+        ASSERT_TRUE(stop_recording(recording, 1.0, summary, error)) << error;
+        EXPECT_EQ(summary.place, c.place);
+        const std::optional<std::string> gone = recording_gone_text(summary, true);
+        EXPECT_EQ(gone.has_value(), c.says != nullptr);
+        if (gone && c.says != nullptr) {
+            EXPECT_EQ(*gone, c.says);
+        }
+        const bool kept = c.place == FILE_AT_NAME || c.place == FILE_MOVED;
+        EXPECT_EQ(summary.kept, kept);
+        EXPECT_EQ(summary.frames, kept ? 6 : 0);
+        const fs::path where = c.place == FILE_MOVED ? recordings / "moved.gif" : at_name;
+        if (kept) {
+            const WalkedGif gif = walk_gif(read_bytes(where));
+            EXPECT_TRUE(gif.whole);
+            EXPECT_EQ(gif.delays_cs.size(), 6u);
+        }
+    }
+}
+
+// Frames still queued when the recording is stopped are written before the
+// file is ended. The encoder is held at its first write while more frames are
+// queued and the stop is asked for, so they are surely waiting then.
+TEST_F(RecordingFolder, FramesQueuedWhenTheRecordingStopsAreWritten)
+{
+    constexpr auto LIMIT = std::chrono::seconds(20);
+    {
+        std::lock_guard lock(gate_mutex);
+        test_thread = std::this_thread::get_id();
+        gate_shut = true;
+        gate_reached = false;
+    }
+    std::string name;
+    std::string error;
+    ASSERT_TRUE(start_recording_worker(folder, WIDTH, HEIGHT, 0.0, name, error)) << error;
+    // Queues a frame of noise taken at `taken`; false when it found no slot.
+    auto queue_frame = [&](double taken) {
+        int width = 0;
+        int height = 0;
+        QueuedFrame* slot = claim_frame_slot(width, height);
+        if (slot == nullptr) return false;
+        const auto rgba = noise_frame(random, width, height);
+        std::copy(rgba.begin(), rgba.end(), slot->rgba.begin());
+        slot->rows = height;
+        slot->bottom_up = false;
+        slot->blue_first = false;
+        slot->taken = taken;
+        queue_claimed_frame();
+        return true;
+    };
+    // The second frame writes out the first, and that write waits at the gate.
+    ASSERT_TRUE(queue_frame(0.0));
+    ASSERT_TRUE(queue_frame(1.0 / 6));
+    bool reached = false;
+    {
+        std::unique_lock lock(gate_mutex);
+        reached = gate_moved.wait_for(lock, LIMIT, [] { return gate_reached; });
+    }
+    if (!reached) {
+        // Lets the encoder go, so that the recording can end.
+        {
+            std::lock_guard lock(gate_mutex);
+            gate_shut = false;
+        }
+        gate_moved.notify_all();
+    }
+    ASSERT_TRUE(reached) << "the encoder wrote no frame within 20 s";
+    ASSERT_TRUE(queue_frame(2.0 / 6));
+    ASSERT_TRUE(queue_frame(3.0 / 6));
+
+    RecordingSummary summary;
+    long dropped = -1;
+    bool saved = false;
+    std::thread stopper([&] { saved = stop_recording_worker(4.0 / 6, summary, dropped, error); });
+    // The stop has been asked for once no slot is given any more; one is
+    // still free.
+    const auto give_up = std::chrono::steady_clock::now() + LIMIT;
+    int width = 0;
+    int height = 0;
+    bool stopping = false;
+    while (!(stopping = claim_frame_slot(width, height) == nullptr) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    {
+        std::lock_guard lock(gate_mutex);
+        gate_shut = false;
+    }
+    gate_moved.notify_all();
+    stopper.join();
+    ASSERT_TRUE(stopping) << "the stop was not taken up within 20 s";
+
+    ASSERT_TRUE(saved) << error;
+    EXPECT_EQ(dropped, 0);
+    EXPECT_EQ(summary.frames, 4) << "frames queued at the stop were not written";
+    const WalkedGif gif = walk_gif(read_bytes(folder / name));
+    EXPECT_TRUE(gif.whole);
+    EXPECT_EQ(gif.delays_cs.size(), 4u);
+    EXPECT_EQ(gif.total_cs(), 67) << "the frames do not last until the stop";
 }
 
 } // namespace

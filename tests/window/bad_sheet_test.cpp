@@ -1,7 +1,11 @@
 // The game opens its window, runs and exits with 0 on Escape whatever lies at
-// assets/tiles.png; raylib's own warnings are all it says.
+// assets/tiles.png; raylib's own warnings are all it says. Anything but a
+// regular file, a FIFO that no one writes into too, is said to be missing.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/window/game_fixture.h"
@@ -14,7 +18,11 @@ namespace fs = std::filesystem;
 struct BadSheet {
     const char* name;
     void (*make)(const fs::path& sheet); // puts something bad at `sheet`, in an existing assets/
+    bool missing;                        // the game says the sheet is missing
 };
+
+// What raylib says of a sheet that is not there.
+constexpr const char* MISSING_SHEET = "WARNING: FILEIO: [assets/tiles.png] Failed to open file";
 
 void write_text(const fs::path& path, const std::string& text)
 {
@@ -28,19 +36,24 @@ std::string real_sheet()
 }
 
 const BadSheet BAD_SHEETS[] = {
-    {"Missing", [](const fs::path&) {}},
-    {"EmptyFile", [](const fs::path& sheet) { write_text(sheet, ""); }},
-    {"TruncatedPng", [](const fs::path& sheet) { write_text(sheet, real_sheet().substr(0, real_sheet().size() / 2)); }},
-    {"TextFile", [](const fs::path& sheet) { write_text(sheet, "not a picture\n"); }},
-    {"SmallerThanTheCellsInUse", [](const fs::path& sheet) { ASSERT_TRUE(write_white_png(sheet.string(), 16, 16)); }},
-    {"VeryLarge", [](const fs::path& sheet) { ASSERT_TRUE(write_white_png(sheet.string(), 4096, 4096)); }},
-    {"Folder", [](const fs::path& sheet) { fs::create_directory(sheet); }},
+    {"Missing", [](const fs::path&) {}, true},
+    {"EmptyFile", [](const fs::path& sheet) { write_text(sheet, ""); }, false},
+    {"TruncatedPng", [](const fs::path& sheet) { write_text(sheet, real_sheet().substr(0, real_sheet().size() / 2)); },
+     false},
+    {"TextFile", [](const fs::path& sheet) { write_text(sheet, "not a picture\n"); }, false},
+    {"SmallerThanTheCellsInUse", [](const fs::path& sheet) { ASSERT_TRUE(write_white_png(sheet.string(), 16, 16)); },
+     false},
+    {"VeryLarge", [](const fs::path& sheet) { ASSERT_TRUE(write_white_png(sheet.string(), 4096, 4096)); }, false},
+    {"Folder", [](const fs::path& sheet) { fs::create_directory(sheet); }, true},
+    // Opening a FIFO for reading waits for a writer, here for ever.
+    {"Fifo", [](const fs::path& sheet) { ASSERT_EQ(mkfifo(sheet.c_str(), 0600), 0) << std::strerror(errno); }, true},
     {"Unreadable",
      [](const fs::path& sheet) {
          if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
          write_text(sheet, real_sheet());
          fs::permissions(sheet, fs::perms::none);
-     }},
+     },
+     false},
 };
 
 void PrintTo(const BadSheet& sheet, std::ostream* out)
@@ -59,7 +72,7 @@ TEST_P(BadSheetTest, GameRunsAndExitsWithZero)
     if (IsSkipped() || HasFatalFailure()) return;
 
     auto game = start_game_until(dir.path, shows_fps_counter);
-    ASSERT_TRUE(game);
+    ASSERT_TRUE(game) << "the game showed no frame";
     // The counter settles over the first half second: new frames keep coming.
     const Screenshot first = shot;
     ASSERT_TRUE(game->wait_for_frame([&](const Screenshot& s) { return text_changed(first, s); }, shot));
@@ -69,6 +82,9 @@ TEST_P(BadSheetTest, GameRunsAndExitsWithZero)
     game->release("Escape");
     ASSERT_TRUE(status.has_value()) << "the game did not exit";
     EXPECT_EQ(*status, 0) << game->output();
+    if (GetParam().missing) {
+        EXPECT_NE(game->output().find(MISSING_SHEET), std::string::npos) << game->output();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, BadSheetTest, ::testing::ValuesIn(BAD_SHEETS),

@@ -1,8 +1,8 @@
 // The capture keys on the real game: F12 screenshots with the next free number,
 // Left Control + F12 GIF recordings read back by an independent decoder, a
 // recording saved on Escape and on each signal that ends the game, writes
-// that fail on the way, a long recording's memory, and a working folder the
-// game cannot write to.
+// that fail on the way, a folder removed while recording, a long recording's
+// memory, and a working folder the game cannot write to.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -223,6 +223,26 @@ TEST_F(CaptureTest, ARecordingWhoseFileCannotGrowStopsWithOneWarningKeepingItsWh
     EXPECT_TRUE(press_until_output(*game, {"Control_L", "F12"},
                                    "INFO: SYSTEM: [screenrec001.gif] GIF recording saved successfully"))
         << game->output();
+    quit(*game);
+}
+
+TEST_F(CaptureTest, ARecordingWhoseFolderWasRemovedIsNotSaidToBeSaved)
+{
+    PlayFolder folder;
+    auto game = start_game(folder.dir.path);
+    ASSERT_TRUE(game);
+    start_recording_in(*game);
+    std::this_thread::sleep_for(milliseconds(500));
+    // The working folder goes, the game's file with it; the sheet is loaded already.
+    fs::remove_all(folder.dir.path);
+    ASSERT_TRUE(press_until_output(*game, {"Control_L", "F12"}, "GIF recording ended")) << game->output();
+    const std::string output = game->output();
+    EXPECT_EQ(count_of(output, "WARNING: SYSTEM: [screenrec000.gif] GIF recording ended, but its folder was removed "
+                               "while recording: nothing is kept"),
+              1)
+        << output;
+    EXPECT_EQ(count_of(output, "saved successfully"), 0) << output;
+    EXPECT_TRUE(game->running());
     quit(*game);
 }
 

@@ -1,9 +1,11 @@
 // Capture files created by the Windows build's own code under Wine: _wopen
-// with _O_EXCL creates a file only where nothing is, in binary, and a name
-// taken since the search is passed over. scripts/windows --test runs these
+// with _O_EXCL creates a file only where nothing is, in binary, a name taken
+// since the search is passed over, a file held open stays at its name, and a
+// recording's offsets past 2 GiB, where a 32-bit long wraps, cut back right. scripts/windows --test runs these
 // with the variables of wine_test.cpp and
 //   VASK_NEW_FILE_EXE  tests/wine/new_file_check.cpp built for Windows.
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +107,40 @@ TEST_F(WineNewFileTest, ANameTakenSinceTheSearchIsPassedOver)
     EXPECT_EQ(read("screenshot000.png"), "old");
     EXPECT_EQ(read("screenshot001.png"), "old");
     EXPECT_EQ(read("screenshot002.png"), "new");
+}
+
+TEST_F(WineNewFileTest, AFileTheGameHoldsOpenCanNeitherBeRenamedNorRemoved)
+{
+    const ProgramRun run = new_file("hold screenrec000.gif");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "held\n");
+}
+
+TEST_F(WineNewFileTest, ARecordingPastTwoGibIsCutBackToItsLastWholeFrame)
+{
+    // The frames lie past 3 GiB, the file sparse before them: nothing that
+    // large is written.
+    constexpr std::int64_t OFFSET = (std::int64_t{3} << 30) + 12345; // bytes
+    const ProgramRun run = new_file("far " + std::to_string(OFFSET));
+    ASSERT_EQ(run.status, 0) << run.output;
+    int frames = 0;
+    long long whole_bytes = 0;
+    ASSERT_EQ(std::sscanf(run.output.c_str(), "kept %d %lld", &frames, &whole_bytes), 2) << run.output;
+    EXPECT_EQ(frames, 3);
+    EXPECT_GT(whole_bytes, OFFSET) << "the last whole frame's end was not told past 2 GiB";
+    const fs::path gif = fs::path(folder.path) / "screenrec000.gif";
+    ASSERT_TRUE(fs::exists(gif)) << "the recording was removed";
+    EXPECT_EQ(fs::file_size(gif), static_cast<std::uintmax_t>(whole_bytes) + 1)
+        << "the file was not cut back to its last whole frame and its trailer";
+    // The frames from the offset on: each a graphics control extension first,
+    // and the trailer last.
+    std::ifstream in(gif, std::ios::binary);
+    in.seekg(OFFSET);
+    const std::string tail{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(tail.size(), static_cast<std::size_t>(whole_bytes - OFFSET + 1));
+    EXPECT_EQ(tail.substr(0, 2), "\x21\xf9") << "no frame begins at the offset";
+    EXPECT_EQ(tail.back(), '\x3b') << "the file does not end in the trailer";
+    EXPECT_EQ(tail.find("part of a frame"), std::string::npos) << "the part of a frame is left";
 }
 
 } // namespace
