@@ -324,7 +324,8 @@ TEST_F(CaptureTest, TheXServerGoingAwayWhileRecordingSavesTheRecordingAndEndsThe
     EXPECT_EQ(*status, 1) << game->state() << "; output:\n" << game->output();
     const std::string output = game->output();
     EXPECT_EQ(count_of(output, "Vask game: the X display went away"), 1) << output;
-    EXPECT_EQ(count_of(output, "XIO"), 0) << "Xlib's own lines as well: " << output;
+    // Xlib's own words for it, for a broken connection or another fault.
+    EXPECT_EQ(count_of(output, "X connection to") + count_of(output, "XIO:"), 0) << "Xlib's lines as well: " << output;
     EXPECT_EQ(count_of(output, "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1) << output;
     DecodedGif gif;
     expect_whole_recording(folder.file("screenrec000.gif"), gif);
