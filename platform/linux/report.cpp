@@ -20,7 +20,8 @@ static const char* display_end_title = "";
 
 static int on_display_end(Display* /*display*/)
 {
-    std::fprintf(stderr, "%s: the X display went away (its server ended, or the connection to it broke); the game ends\n",
+    std::fprintf(stderr,
+                 "%s: the X display went away (its server ended, or the connection to it broke); the game ends\n",
                  display_end_title);
     std::exit(EXIT_FAILURE);
 }

@@ -219,8 +219,8 @@ TEST_F(CaptureTest, ASignalIgnoredAtTheStartStaysIgnored)
     for (const char* name : {"HUP", "INT"}) {
         SCOPED_TRACE(std::string("SIG") + name + " ignored");
         PlayFolder folder;
-        const Launch ignoring = {"/usr/bin/env", {std::string("--ignore-signal=") + name, VASK_GAME_BINARY},
-                                 folder.dir.path, true};
+        const Launch ignoring = {
+            "/usr/bin/env", {std::string("--ignore-signal=") + name, VASK_GAME_BINARY}, folder.dir.path, true};
         auto game = start_launch_until(ignoring, shows_first_frame);
         ASSERT_TRUE(game);
         ASSERT_EQ(kill(game->pid(), std::string(name) == "HUP" ? SIGHUP : SIGINT), 0);
