@@ -1,17 +1,20 @@
 // The capture keys on the real game: F12 screenshots with the next free number,
 // Left Control + F12 GIF recordings read back by an independent decoder, a
 // recording saved on Escape, on each signal that ends the game, alone or in
-// pairs, and when the X server goes away, a recording without its thread,
+// pairs, and when the X server goes away, the close signals kept from the
+// encoder's thread, a recording without its thread,
 // writes that fail on the way, a long recording's memory, and a working
 // folder the game cannot write to.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -211,6 +214,48 @@ TEST_F(CaptureTest, SignalsWhileRecordingSaveTheRecordingAndEndTheGameByTheFirst
         EXPECT_GE(total_seconds(gif), recorded - 0.1) << gif.output;
         EXPECT_LE(total_seconds(gif), recorded + 1.0) << gif.output;
     }
+}
+
+// The threads of process `pid`, by their ids.
+std::vector<std::string> threads_of(pid_t pid)
+{
+    std::vector<std::string> threads;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        threads.push_back(task.path().filename().string());
+    }
+    std::sort(threads.begin(), threads.end());
+    return threads;
+}
+
+// The signals thread `thread` of process `pid` blocks, a mask of bit
+// signal - 1, as /proc shows it; 0 when it cannot be read.
+unsigned long long blocked_signals(pid_t pid, const std::string& thread)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + thread + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    }
+    return 0;
+}
+
+TEST_F(CaptureTest, TheEncodersThreadLeavesTheCloseSignalsToTheFrameLoop)
+{
+    PlayFolder folder;
+    auto game = start_game(folder.dir.path);
+    ASSERT_TRUE(game);
+    const std::vector<std::string> before = threads_of(game->pid());
+    start_recording_in(*game);
+    const std::vector<std::string> during = threads_of(game->pid());
+    std::vector<std::string> encoder;
+    std::set_difference(during.begin(), during.end(), before.begin(), before.end(), std::back_inserter(encoder));
+    ASSERT_EQ(encoder.size(), 1u) << "not one thread more while recording";
+    const unsigned long long blocked = blocked_signals(game->pid(), encoder.front());
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_NE(blocked & (1ull << (signal - 1)), 0u) << strsignal(signal) << " reaches the encoder's thread";
+    }
+    ASSERT_TRUE(press_until_output(*game, {"Control_L", "F12"}, "GIF recording saved successfully")) << game->output();
+    quit(*game);
 }
 
 TEST_F(CaptureTest, ASignalIgnoredAtTheStartStaysIgnored)
