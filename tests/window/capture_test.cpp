@@ -2,9 +2,9 @@
 // Left Control + F12 GIF recordings read back by an independent decoder, a
 // recording saved on Escape, on each signal that ends the game, alone or in
 // pairs, and when the X server goes away, the close signals kept from the
-// encoder's thread, a recording without its thread,
-// writes that fail on the way, a long recording's memory, and a working
-// folder the game cannot write to.
+// encoder's thread, a recording without its thread, writes that fail on the
+// way, a long recording's memory, and a working folder the game cannot write
+// to.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
