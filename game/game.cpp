@@ -306,6 +306,11 @@ int main(int argc, const char* const* argv)
     const std::optional<std::uint32_t> seed = choose_layout_seed(argc, argv);
     if (!seed) return BAD_ARGUMENTS_STATUS;
     if (!start_game(*seed)) return EXIT_FAILURE;
+    // Whatever else ends the process through exit() (the display gone, a
+    // fatal log) saves a recording under way too, before the statics that
+    // the recording uses are destroyed: they were made before this.
+    std::atexit(finish_capture);
+    watch_display_end(WINDOW_TITLE);
     watch_close_signals(GetWindowHandle(), finish_capture);
     game_loop();
     // A recording still running is saved before the game ends.

@@ -1,4 +1,5 @@
-// Telling the user that the game could not start, and which layout it plays.
+// Telling the user that the game could not start or go on, and which layout
+// it plays.
 // Each platform has its own definition, chosen by the build: platform/linux/,
 // platform/windows/ or platform/web/.
 #pragma once
@@ -14,6 +15,12 @@ void report_no_window(const char* title);
 // Says, where the user will see it, that the command line could not be read:
 // `sentence` says why. The game then ends without opening a window.
 void report_bad_command_line(const char* title, const char* sentence);
+
+// Call once the window is open: should the display it is on go away under
+// the game, one line says so where the user will see it, and the game exits
+// with status 1 through exit(), whose handlers save what the game holds.
+// Where no display can go away under a running game, nothing.
+void watch_display_end(const char* title);
 
 // One line in the game's log naming the seed of this run's layout and how to
 // play that layout again.

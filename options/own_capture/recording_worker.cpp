@@ -2,7 +2,10 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
+
+#include "game/close_signals.h"
 
 namespace game {
 
@@ -82,7 +85,18 @@ bool start_recording_worker(const std::filesystem::path& folder, int width, int 
     worker.stop_time = now;
     worker.ended = false;
     worker.result = false;
-    worker.thread = std::thread(encode_queued_frames);
+    try {
+        make_thread_without_close_signals([] { worker.thread = std::thread(encode_queued_frames); });
+    } catch (const std::system_error& no_thread) {
+        // A thread or process limit: no recording, and no file left of it.
+        error = std::string("the encoder's thread could not be made: ") + no_thread.what();
+        worker.recording.failed = true;
+        RecordingSummary summary;
+        std::string ignored;
+        stop_recording(worker.recording, now, summary, ignored);
+        worker.queue = {};
+        return false;
+    }
     return true;
 }
 

@@ -21,6 +21,11 @@ void report_bad_command_line(const char* title, const char* sentence)
     std::fprintf(stderr, "%s: %s\n", title, sentence);
 }
 
+// The canvas goes with the page, and the game with it.
+void watch_display_end(const char* /*title*/)
+{
+}
+
 void report_layout_seed(const char* title, std::uint32_t seed)
 {
     std::printf("%s: layout seed %lu; ?seed=%lu in the page's address plays this layout again\n", title,

@@ -30,6 +30,12 @@ void report_bad_command_line(const char* title, const char* sentence)
     MessageBoxA(nullptr, boxed.c_str(), title, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
+// The display stays as long as the session, whose end comes to the window
+// (platform/windows/close_signals.cpp).
+void watch_display_end(const char* /*title*/)
+{
+}
+
 void report_layout_seed(const char* title, std::uint32_t seed)
 {
     std::fprintf(stderr, "%s: layout seed %lu; --seed %lu plays this layout again\n", title,

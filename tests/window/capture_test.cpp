@@ -1,20 +1,28 @@
 // The capture keys on the real game: F12 screenshots with the next free number,
 // Left Control + F12 GIF recordings read back by an independent decoder, a
-// recording saved on Escape and on each signal that ends the game, writes
-// that fail on the way, a folder removed while recording, a long recording's
-// memory, and a working folder the game cannot write to.
+// recording saved on Escape, on each signal that ends the game, alone or in
+// pairs, and when the X server goes away, the close signals kept from the
+// encoder's thread, a recording without its thread, writes that fail on the
+// way, a folder removed while recording, a long recording's memory, and a
+// working folder the game cannot write to.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/window/recording.h"
@@ -86,11 +94,13 @@ TEST_F(CaptureTest, EscapeOrTheCloseButtonWhileRecordingSavesTheRecording)
 }
 
 // The game started in `folder` by a shell whose files may grow to `blocks` of
-// 512 bytes (ulimit -f), SIGXFSZ ignored: a write past that fails with EFBIG,
-// as on a full disk, even as root.
+// 512 bytes (ulimit -f), with SIGXFSZ at its default action, which ends a
+// process that writes past the limit: the game ignores it, so that the write
+// fails with EFBIG, as on a full disk, even as root.
 Launch with_file_size_limit(const std::string& folder, int blocks)
 {
-    const std::string limit_and_start = "trap '' XFSZ && ulimit -f " + std::to_string(blocks) + " && exec \"$0\"";
+    const std::string limit_and_start =
+        "ulimit -f " + std::to_string(blocks) + " && exec /usr/bin/env --default-signal=XFSZ \"$0\"";
     return {"/bin/sh", {"-c", limit_and_start, VASK_GAME_BINARY}, folder, true};
 }
 
@@ -98,7 +108,7 @@ TEST_F(CaptureTest, AFailedWriteIsWarnedAboutAndLeavesItsNumberToTheNextCapture)
 {
     PlayFolder folder;
     // Files of this game may grow to 8 KiB: room for its log (a file too), not
-    // for a screenshot. SIGXFSZ is ignored, so the write fails as on a full disk.
+    // for a screenshot.
     constexpr int LIMIT_BLOCKS = 16;                     // of 512 bytes, as the shell's ulimit -f counts
     constexpr std::uintmax_t LIMIT = LIMIT_BLOCKS * 512; // bytes
     auto game = start_launch_until(with_file_size_limit(folder.dir.path, LIMIT_BLOCKS), shows_first_frame);
@@ -142,18 +152,36 @@ double total_seconds(const DecodedGif& gif)
     return total_ms / 1000.0;
 }
 
-TEST_F(CaptureTest, ASignalWhileRecordingSavesTheRecordingAndEndsTheGameByThatSignal)
+// The GIF of a recording that was saved whole, read into `gif`: it ends in
+// its trailer, and Pillow reads every frame of the game's to the end.
+void expect_whole_recording(const fs::path& path, DecodedGif& gif)
+{
+    const std::string bytes = read_file(path);
+    ASSERT_FALSE(bytes.empty()) << path << " is missing or empty";
+    EXPECT_EQ(bytes.back(), '\x3b') << "the GIF has no trailer";
+    gif = decode_gif(path);
+    ASSERT_TRUE(gif.decoded) << gif.output;
+    EXPECT_GE(gif.frames.size(), 3u) << gif.output;
+    for (const Screenshot& frame : gif.frames) EXPECT_TRUE(shows_player_centred(frame));
+}
+
+TEST_F(CaptureTest, SignalsWhileRecordingSaveTheRecordingAndEndTheGameByTheFirst)
 {
     struct Case {
         const char* what;
-        int signal;
+        std::vector<int> signals; // sent in this order, 1 ms apart
+        bool saved;               // false: the game ends at once, by the last signal
     };
     const Case cases[] = {
-        {"SIGINT, as Ctrl+C in the terminal", SIGINT},
-        {"SIGTERM, as kill or a shutdown", SIGTERM},
-        {"SIGHUP, as the terminal closing", SIGHUP},
+        {"SIGINT, as Ctrl+C in the terminal", {SIGINT}, true},
+        {"SIGTERM, as kill or a shutdown", {SIGTERM}, true},
+        {"SIGHUP, as the terminal closing", {SIGHUP}, true},
+        {"SIGHUP twice, as a closing terminal sends it: its shell's, then the kernel's", {SIGHUP, SIGHUP}, true},
+        {"SIGTERM then SIGHUP, as a service manager's stop", {SIGTERM, SIGHUP}, true},
+        {"SIGINT twice, the player asking again: the game ends at once", {SIGINT, SIGINT}, false},
     };
     constexpr milliseconds RECORDED{1500};
+    constexpr milliseconds APART{1};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlayFolder folder;
@@ -162,19 +190,24 @@ TEST_F(CaptureTest, ASignalWhileRecordingSavesTheRecordingAndEndsTheGameByThatSi
         const auto started = start_recording_in(*game);
         std::this_thread::sleep_until(started + RECORDED);
         const auto signalled = Clock::now();
-        ASSERT_EQ(kill(game->pid(), c.signal), 0);
+        for (std::size_t i = 0; i < c.signals.size(); i++) {
+            if (i > 0) std::this_thread::sleep_for(APART);
+            ASSERT_EQ(kill(game->pid(), c.signals[i]), 0);
+        }
         const auto status = game->wait_for_exit();
-        ASSERT_TRUE(status.has_value()) << "the game did not end on the signal";
-        // The signal is raised again once the game has saved: it ends by it.
-        EXPECT_EQ(*status, -c.signal) << game->state();
+        ASSERT_TRUE(status.has_value()) << "the game did not end on the signals";
         const std::string output = game->output();
+        if (!c.saved) {
+            EXPECT_EQ(*status, -c.signals.back()) << game->state();
+            EXPECT_EQ(count_of(output, "GIF recording saved"), 0) << "the game saved before it ended: " << output;
+            continue;
+        }
+        // The first signal is raised again once the game has saved: it ends by it.
+        EXPECT_EQ(*status, -c.signals.front()) << game->state();
         EXPECT_EQ(count_of(output, "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1) << output;
         EXPECT_TRUE(sheet_loaded_and_unloaded(output));
-
-        const DecodedGif gif = decode_gif(folder.file("screenrec000.gif"));
-        ASSERT_TRUE(gif.decoded) << gif.output;
-        EXPECT_GE(gif.frames.size(), 3u) << gif.output;
-        for (const Screenshot& frame : gif.frames) EXPECT_TRUE(shows_player_centred(frame));
+        DecodedGif gif;
+        expect_whole_recording(folder.file("screenrec000.gif"), gif);
         // From the start's log line to the signal: the recording covers at
         // least that, and not much more.
         const double recorded = seconds_between(started, signalled);
@@ -183,11 +216,197 @@ TEST_F(CaptureTest, ASignalWhileRecordingSavesTheRecordingAndEndsTheGameByThatSi
     }
 }
 
+// The threads of process `pid`, by their ids.
+std::vector<std::string> threads_of(pid_t pid)
+{
+    std::vector<std::string> threads;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        threads.push_back(task.path().filename().string());
+    }
+    std::sort(threads.begin(), threads.end());
+    return threads;
+}
+
+// The signals thread `thread` of process `pid` blocks, a mask of bit
+// signal - 1, as /proc shows it; 0 when it cannot be read.
+unsigned long long blocked_signals(pid_t pid, const std::string& thread)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + thread + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    }
+    return 0;
+}
+
+TEST_F(CaptureTest, TheEncodersThreadLeavesTheCloseSignalsToTheFrameLoop)
+{
+    PlayFolder folder;
+    auto game = start_game(folder.dir.path);
+    ASSERT_TRUE(game);
+    const std::vector<std::string> before = threads_of(game->pid());
+    start_recording_in(*game);
+    const std::vector<std::string> during = threads_of(game->pid());
+    std::vector<std::string> encoder;
+    std::set_difference(during.begin(), during.end(), before.begin(), before.end(), std::back_inserter(encoder));
+    ASSERT_EQ(encoder.size(), 1u) << "not one thread more while recording";
+    const unsigned long long blocked = blocked_signals(game->pid(), encoder.front());
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_NE(blocked & (1ull << (signal - 1)), 0u) << strsignal(signal) << " reaches the encoder's thread";
+    }
+    ASSERT_TRUE(press_until_output(*game, {"Control_L", "F12"}, "GIF recording saved successfully")) << game->output();
+    quit(*game);
+}
+
+TEST_F(CaptureTest, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    // As nohup starts a program, or a script its background jobs.
+    for (const char* name : {"HUP", "INT"}) {
+        SCOPED_TRACE(std::string("SIG") + name + " ignored");
+        PlayFolder folder;
+        const Launch ignoring = {
+            "/usr/bin/env", {std::string("--ignore-signal=") + name, VASK_GAME_BINARY}, folder.dir.path, true};
+        auto game = start_launch_until(ignoring, shows_first_frame);
+        ASSERT_TRUE(game);
+        ASSERT_EQ(kill(game->pid(), std::string(name) == "HUP" ? SIGHUP : SIGINT), 0);
+        // The game draws on: a screenshot after the signal is taken.
+        EXPECT_TRUE(press_until_output(*game, {"F12"}, "Screenshot saved")) << game->output();
+        EXPECT_TRUE(game->running()) << game->state();
+        quit(*game);
+    }
+}
+
+// An X server of the test's own, for a game whose server goes away: the one
+// the other tests share stays. Xvfb, as the test command starts its own, with
+// no cookie: it takes connections from this machine alone.
+struct OwnXServer {
+    OwnXServer()
+    {
+        int number[2];
+        if (pipe(number) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            // Child: only async-signal-safe calls from here on.
+            dup2(number[1], 3);
+            const int null_fd = open("/dev/null", O_RDWR);
+            if (null_fd >= 0) {
+                dup2(null_fd, STDIN_FILENO);
+                dup2(null_fd, STDOUT_FILENO);
+                dup2(null_fd, STDERR_FILENO);
+            }
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1920x1080x24", nullptr);
+            _exit(127);
+        }
+        close(number[1]);
+        // The server writes its display's number once it takes connections.
+        pollfd ready = {number[0], POLLIN, 0};
+        char text[16] = {};
+        if (pid > 0 && poll(&ready, 1, static_cast<int>(START_TIMEOUT.count())) == 1 &&
+            read(number[0], text, sizeof text - 1) > 0) {
+            display = ":" + std::to_string(std::atoi(text));
+        }
+        close(number[0]);
+    }
+    ~OwnXServer() { end(); }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    // Kills the server, as a crash or a logout ends it.
+    void end()
+    {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    pid_t pid = -1;
+    std::string display; // such as ":5"; empty when the server did not start
+};
+
+// DISPLAY set to `display` while this lives, for this process and the games
+// it starts.
+struct DisplayOf {
+    explicit DisplayOf(const std::string& display)
+    {
+        const char* old = std::getenv("DISPLAY");
+        if (old != nullptr) before = old;
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~DisplayOf()
+    {
+        if (before) {
+            setenv("DISPLAY", before->c_str(), 1);
+        } else {
+            unsetenv("DISPLAY");
+        }
+    }
+    DisplayOf(const DisplayOf&) = delete;
+    DisplayOf& operator=(const DisplayOf&) = delete;
+    std::optional<std::string> before;
+};
+
+TEST_F(CaptureTest, TheXServerGoingAwayWhileRecordingSavesTheRecordingAndEndsTheGameWithStatusOne)
+{
+    OwnXServer server;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start within " << START_TIMEOUT.count() / 1000 << " s";
+    PlayFolder folder;
+    std::unique_ptr<WindowProcess> game;
+    {
+        DisplayOf own(server.display);
+        game = start_game(folder.dir.path);
+    }
+    ASSERT_TRUE(game);
+    start_recording_in(*game);
+    std::this_thread::sleep_for(milliseconds(1000));
+    game->close_display();
+    server.end();
+
+    const auto status = game->wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the game did not end within " << EXIT_TIMEOUT.count() / 1000
+                                    << " s of its X server; output:\n"
+                                    << game->output();
+    EXPECT_EQ(*status, 1) << game->state() << "; output:\n" << game->output();
+    const std::string output = game->output();
+    EXPECT_EQ(count_of(output, "Vask game: the X display went away"), 1) << output;
+    // Xlib's own words for it, for a broken connection or another fault.
+    EXPECT_EQ(count_of(output, "X connection to") + count_of(output, "XIO:"), 0) << "Xlib's lines as well: " << output;
+    EXPECT_EQ(count_of(output, "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1) << output;
+    DecodedGif gif;
+    expect_whole_recording(folder.file("screenrec000.gif"), gif);
+}
+
+TEST_F(CaptureTest, ARecordingWhoseThreadCannotBeMadeDoesNotStartAndTheGameGoesOn)
+{
+    PlayFolder folder;
+    Launch launch = {VASK_GAME_BINARY, {}, folder.dir.path, true, {"LD_PRELOAD=" VASK_NO_THREAD_LIBRARY}};
+#if VASK_SANITIZED
+    // AddressSanitizer's runtime wants to come first; here the test's library does.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    launch.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                                 "verify_asan_link_order=0");
+#endif
+    auto game = start_launch_until(launch, shows_first_frame);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(press_until_output(*game, {"Control_L", "F12"}, "GIF recording could not be started"))
+        << game->output();
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(game->running()) << game->state();
+    const std::string output = game->output();
+    EXPECT_EQ(count_of(output, "WARNING: SYSTEM: [screenrec000.gif] GIF recording could not be started: the "
+                               "encoder's thread could not be made: Resource temporarily unavailable"),
+              1)
+        << output;
+    EXPECT_FALSE(game->wait_for_frame(shows_indicator, shot, milliseconds(500))) << "a recording runs with no thread";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.file("screenrec000.gif")))) << "a file is left of it";
+    quit(*game);
+}
+
 TEST_F(CaptureTest, ARecordingWhoseFileCannotGrowStopsWithOneWarningKeepingItsWholeFrames)
 {
     PlayFolder folder;
     // Files of this game may grow to 256 KiB: room for a header and some
-    // frames. SIGXFSZ is ignored, so the write fails as on a full disk.
+    // frames.
     constexpr int LIMIT_BLOCKS = 512;                    // of 512 bytes, as the shell's ulimit -f counts
     constexpr std::uintmax_t LIMIT = LIMIT_BLOCKS * 512; // bytes
     auto game = start_launch_until(with_file_size_limit(folder.dir.path, LIMIT_BLOCKS), shows_first_frame);

@@ -169,7 +169,14 @@ WindowProcess::~WindowProcess()
         kill(pid_, SIGKILL);
         wait_for_exit();
     }
+    close_display();
+}
+
+void WindowProcess::close_display()
+{
     if (display_ != nullptr) XCloseDisplay(as_display(display_));
+    display_ = nullptr;
+    window_ = 0;
 }
 
 bool WindowProcess::find_window(const std::string& title, milliseconds timeout)

@@ -124,6 +124,10 @@ public:
     std::string state();
     // False when find_window could not connect to the X display within its limit.
     bool has_display() const { return display_ != nullptr; }
+    // Closes this side's connection to the X server, before a test ends that
+    // server: Xlib ends a program whose server goes away, and this one is the
+    // test. Nothing of the window can be used afterwards.
+    void close_display();
     // Once the process has ended: its CPU time, user and system (seconds), and
     // its peak resident memory (KiB).
     double cpu_seconds() const;
