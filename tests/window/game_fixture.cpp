@@ -304,7 +304,8 @@ void GameWindowTest::expect_full_screen_after(WindowProcess& game, std::initiali
     remember(shot, "full-screen");
     ASSERT_TRUE(full) << "no full-screen frame of " << screen_width << " x " << screen_height << " with the player"
                       << " centred and the counter top-left; the window is " << game.window_width() << " x "
-                      << game.window_height();
+                      << game.window_height() << "; the game's output:\n"
+                      << game.output();
     EXPECT_EQ(game.window_position(), std::make_pair(0, 0));
     // The status line where raylib draws it in the game's own window.
     const Screenshot& text = reference_text(status);
@@ -319,7 +320,8 @@ void GameWindowTest::expect_window_after(WindowProcess& game, std::initializer_l
         game.wait_for_frame([&](const Screenshot& s) { return shows_view_of_size(s, GAME_WIDTH, GAME_HEIGHT); }, shot);
     remember(shot, "window");
     ASSERT_TRUE(back) << "the window did not come back to " << GAME_WIDTH << " x " << GAME_HEIGHT << "; it is "
-                      << game.window_width() << " x " << game.window_height();
+                      << game.window_width() << " x " << game.window_height() << "; the game's output:\n"
+                      << game.output();
     EXPECT_TRUE(status_text_matches(shot, reference_text(status)));
 }
 
