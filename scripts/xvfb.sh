@@ -5,6 +5,8 @@
 
 xvfb_dir=
 xvfb_pid=
+# A key repeat's delay and interval (ms) longer than any test holds a key.
+XVFB_NO_REPEAT_MS=3600000
 
 stop_private_xvfb() {
     if [ -n "$xvfb_pid" ]; then
@@ -29,7 +31,11 @@ start_private_xvfb() {
     export XAUTHORITY="$xvfb_dir/xauthority"
     touch "$XAUTHORITY"
     xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
-    Xvfb -displayfd 3 -nolisten tcp -auth "$XAUTHORITY" -screen 0 1920x1080x24 3>"$xvfb_dir/display" \
+    # No key repeat: a test holds a key until a program has answered it, and a
+    # repeat of it would reach whichever window has the focus next (the game,
+    # once a second program quits on Escape, quit too).
+    Xvfb -displayfd 3 -nolisten tcp -auth "$XAUTHORITY" -screen 0 1920x1080x24 \
+        -ardelay "$XVFB_NO_REPEAT_MS" -arinterval "$XVFB_NO_REPEAT_MS" 3>"$xvfb_dir/display" \
         >"$xvfb_dir/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local _
