@@ -1,6 +1,6 @@
 // Linux and other X11 systems: the game is started from a terminal or a
-// launcher that keeps its standard error, so one line there says it; the
-// layout's seed goes there too, beside raylib's own log.
+// launcher that keeps its standard error, so one line there says it. The
+// layout's seed goes there too: platform/desktop/layout_seed_report.cpp.
 #include "game/report.h"
 
 #include <cstdio>
@@ -16,12 +16,6 @@ void report_no_window(const char* title)
 void report_bad_command_line(const char* title, const char* sentence)
 {
     std::fprintf(stderr, "%s: %s\n", title, sentence);
-}
-
-void report_layout_seed(const char* title, std::uint32_t seed)
-{
-    std::fprintf(stderr, "%s: layout seed %lu; --seed %lu plays this layout again\n", title,
-                 static_cast<unsigned long>(seed), static_cast<unsigned long>(seed));
 }
 
 } // namespace game
