@@ -2,7 +2,7 @@
 # launcher, the binary, the tile sheet, the desktop entry, the icon, the
 # AppStream metainfo, the dependencies, and that the unpacked launcher runs the
 # game.
-# Run with cmake -DCPACK=... -DCPACK_CONFIG=... -DSCRATCH=... -DSOURCE_DIR=... -DVERSION=... -P.
+# Run with cmake -DCPACK=... -DCPACK_CONFIG=... -DSCRATCH=... -DSOURCE_DIR=... -DVERSION=... -DEXACT=ON|OFF -P.
 
 foreach(tool IN ITEMS dpkg dpkg-deb dpkg-shlibdeps file)
   find_program(vask_${tool} ${tool})
@@ -62,8 +62,9 @@ if(NOT maintainer MATCHES "Vask game developers")
   fail("maintainer is '${maintainer}'")
 endif()
 # Each package of packaging/runtime-packages.txt in its field, whether
-# dpkg-shlibdeps found it or the package names it; each field's list is
-# that of the names, as a whole, in Debian's "name (version), ..." form.
+# dpkg-shlibdeps found it or the package names it. With EXACT on, nothing
+# else is there either; off in the sanitizer build, whose binary also links
+# the sanitizers' run-time libraries.
 include(${SOURCE_DIR}/packaging/runtime_packages.cmake)
 foreach(field IN ITEMS Depends Recommends)
   run(${field} ${vask_dpkg-deb} --field ${deb} ${field})
@@ -74,10 +75,18 @@ foreach(field IN ITEMS Depends Recommends)
   if(NOT wanted)
     fail("packaging/runtime-packages.txt lists no package for ${field}")
   endif()
-  list(SORT listed)
-  list(SORT wanted)
-  if(NOT listed STREQUAL wanted)
-    fail("${field} is '${${field}}', not the packages of packaging/runtime-packages.txt: ${wanted}")
+  foreach(name IN LISTS wanted)
+    list(FIND listed ${name} index)
+    if(index EQUAL -1)
+      fail("${field} lacks ${name} of packaging/runtime-packages.txt: ${${field}}")
+    endif()
+  endforeach()
+  if(EXACT)
+    list(REMOVE_ITEM listed ${wanted})
+    if(listed)
+      list(JOIN listed ", " extra)
+      fail("${field} also names ${extra}, which packaging/runtime-packages.txt lacks: ${${field}}")
+    endif()
   endif()
 endforeach()
 
