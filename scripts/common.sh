@@ -1,5 +1,5 @@
-# Shared by scripts/play and scripts/test: system packages, the raylib dependency
-# and the CMake build. Sourced, not run.
+# Shared by every script: system packages, the raylib dependency, the CMake
+# build, and (at the end) each script's usage. Sourced, not run.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 DEPS_DIR="$ROOT/.deps"
