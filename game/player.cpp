@@ -8,7 +8,6 @@
 namespace game {
 
 Player player;
-float input_frame_time = 0.0f;
 
 // A movement key's step, in cells.
 struct KeyStep {
@@ -61,7 +60,6 @@ static TouchRead read_touch_points()
 void handle_player_input(Player& player, const World& world, const Camera2D& view)
 {
     const float frame_time = GetFrameTime();
-    input_frame_time = frame_time;
     HeldKeys keys = keyboard_held_keys(IsKeyDown);
     GamepadRead pads[GAMEPAD_COUNT];
     for (int pad = 0; pad < GAMEPAD_COUNT; pad++) pads[pad] = read_gamepad(pad);

@@ -76,9 +76,6 @@ struct GamepadRead {
 // Globals
 // ---------------------------------------------------------------------------
 extern Player player;
-// The frame time (seconds) that the last handle_player_input read and moved the
-// player by; the window tests compare it with raylib's figures.
-extern float input_frame_time;
 
 // ---------------------------------------------------------------------------
 // Functions

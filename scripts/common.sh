@@ -1,5 +1,5 @@
-# Shared by scripts/play and scripts/test: system packages, the raylib dependency
-# and the CMake build. Sourced, not run.
+# Shared by every script: system packages, the raylib dependency, the CMake
+# build, and (at the end) each script's usage. Sourced, not run.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 DEPS_DIR="$ROOT/.deps"
@@ -107,6 +107,8 @@ download_sources() {
     [ -n "$mirror" ] || die "no Debian mirror found in /etc/apt/sources.list or /etc/apt/sources.list.d/"
 
     local work suite
+    # scripts/release comes here first on a fresh clone, before anything made .deps/.
+    mkdir -p "$DEPS_DIR"
     work=$(mktemp -d "$DEPS_DIR/apt.XXXXXX")
     mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/files"
     for suite in bookworm trixie sid; do
@@ -263,4 +265,42 @@ build_project() {
         die "the build failed"
     # Editors find the compile commands at the root.
     [ -e "$ROOT/compile_commands.json" ] || ln -s "build/$name/compile_commands.json" "$ROOT/compile_commands.json"
+}
+
+# Every script's usage is its header: the comment lines after "#!", the first
+# of them "usage: scripts/NAME ...", then what it does, its arguments, what it
+# installs, what it writes and about how long it takes. Each script calls
+# answer_help (or no_arguments) before anything else, so that asking for help
+# never installs, builds or downloads anything.
+
+# Prints the calling script's header without its comment marks.
+script_usage() {
+    awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"
+}
+
+# Prints the usage and exits 0 when an argument before any "--" is -h or --help.
+answer_help() {
+    local argument
+    for argument in "$@"; do
+        case $argument in
+            --) return 0 ;;
+            -h | --help)
+                script_usage
+                exit 0
+                ;;
+        esac
+    done
+}
+
+# A command line the script cannot use: the sentence given, the usage, status 2.
+usage_error() {
+    say "$*"
+    script_usage >&2
+    exit 2
+}
+
+# answer_help for a script that takes no arguments: any other argument is refused.
+no_arguments() {
+    answer_help "$@"
+    [ $# -eq 0 ] || usage_error "takes no arguments, not \"$1\""
 }

@@ -2,7 +2,7 @@
 # launcher, the binary, the tile sheet, the desktop entry, the icon, the
 # AppStream metainfo, the dependencies, and that the unpacked launcher runs the
 # game.
-# Run with cmake -DCPACK=... -DCPACK_CONFIG=... -DSCRATCH=... -DSOURCE_DIR=... -DVERSION=... -P.
+# Run with cmake -DCPACK=... -DCPACK_CONFIG=... -DSCRATCH=... -DSOURCE_DIR=... -DVERSION=... -DEXACT=ON|OFF -P.
 
 foreach(tool IN ITEMS dpkg dpkg-deb dpkg-shlibdeps file)
   find_program(vask_${tool} ${tool})
@@ -61,17 +61,34 @@ run(maintainer ${vask_dpkg-deb} --field ${deb} Maintainer)
 if(NOT maintainer MATCHES "Vask game developers")
   fail("maintainer is '${maintainer}'")
 endif()
-# libc6 and libstdc++6 come from dpkg-shlibdeps, the rest are named by hand.
-run(depends ${vask_dpkg-deb} --field ${deb} Depends)
-foreach(name IN ITEMS libc6 libstdc\\+\\+6 libx11-6 libxrandr2 libxinerama1 libxcursor1 libxi6 libgl1)
-  if(NOT depends MATCHES "(^|[ ,])${name}([ ,(\n]|$)")
-    fail("Depends lacks ${name}: ${depends}")
+# Each package of packaging/runtime-packages.txt in its field, whether
+# dpkg-shlibdeps found it or the package names it. With EXACT on, nothing
+# else is there either; off in the sanitizer build, whose binary also links
+# the sanitizers' run-time libraries.
+include(${SOURCE_DIR}/packaging/runtime_packages.cmake)
+foreach(field IN ITEMS Depends Recommends)
+  run(${field} ${vask_dpkg-deb} --field ${deb} ${field})
+  string(STRIP "${${field}}" listed)
+  string(REGEX REPLACE " *\\([^)]*\\)" "" listed "${listed}")
+  string(REPLACE ", " ";" listed "${listed}")
+  vask_runtime_packages(${SOURCE_DIR}/packaging/runtime-packages.txt ${field} "found|named" wanted)
+  if(NOT wanted)
+    fail("packaging/runtime-packages.txt lists no package for ${field}")
+  endif()
+  foreach(name IN LISTS wanted)
+    list(FIND listed ${name} index)
+    if(index EQUAL -1)
+      fail("${field} lacks ${name} of packaging/runtime-packages.txt: ${${field}}")
+    endif()
+  endforeach()
+  if(EXACT)
+    list(REMOVE_ITEM listed ${wanted})
+    if(listed)
+      list(JOIN listed ", " extra)
+      fail("${field} also names ${extra}, which packaging/runtime-packages.txt lacks: ${${field}}")
+    endif()
   endif()
 endforeach()
-run(recommends ${vask_dpkg-deb} --field ${deb} Recommends)
-if(NOT recommends MATCHES "(^|[ ,])libgl1-mesa-dri([ ,(\n]|$)")
-  fail("Recommends lacks libgl1-mesa-dri: ${recommends}")
-endif()
 
 set(root ${SCRATCH}/root)
 run(ignored ${vask_dpkg-deb} -x ${deb} ${root})

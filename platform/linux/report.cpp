@@ -1,6 +1,6 @@
 // Linux and other X11 systems: the game is started from a terminal or a
 // launcher that keeps its standard error, so one line there says it; the
-// layout's seed goes there too, beside raylib's own log.
+// layout's seed goes there too: platform/desktop/layout_seed_report.cpp.
 // The X server can go away under a running game: a logout often ends it
 // before it signals the programs, a crashed server or a dropped ssh -X
 // connection too. Xlib then calls its I/O error handler, whose default prints
@@ -41,12 +41,6 @@ void watch_display_end(const char* title)
 {
     display_end_title = title;
     XSetIOErrorHandler(on_display_end);
-}
-
-void report_layout_seed(const char* title, std::uint32_t seed)
-{
-    std::fprintf(stderr, "%s: layout seed %lu; --seed %lu plays this layout again\n", title,
-                 static_cast<unsigned long>(seed), static_cast<unsigned long>(seed));
 }
 
 } // namespace game

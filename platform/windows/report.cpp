@@ -1,7 +1,7 @@
 // Windows: the game is a GUI program, usually started from Explorer, where no
 // one sees its standard error. The line still goes there for a terminal, and
 // the same sentence shows in a message box. The layout's seed is only logged
-// there: a box at every start would be in the way.
+// there, as on Linux: platform/desktop/layout_seed_report.cpp.
 #include "game/report.h"
 
 #include <cctype>
@@ -34,12 +34,6 @@ void report_bad_command_line(const char* title, const char* sentence)
 // (platform/windows/close_signals.cpp).
 void watch_display_end(const char* /*title*/)
 {
-}
-
-void report_layout_seed(const char* title, std::uint32_t seed)
-{
-    std::fprintf(stderr, "%s: layout seed %lu; --seed %lu plays this layout again\n", title,
-                 static_cast<unsigned long>(seed), static_cast<unsigned long>(seed));
 }
 
 } // namespace game

@@ -214,10 +214,10 @@ double median(std::vector<double> values)
 
 // What the game controls of its frame times: it asks raylib for 60 frames a
 // second, so no frame is shorter than a sixtieth of a second (a loaded machine
-// only makes frames longer), and movement steps by the figure raylib measured
-// for the frame before, not by one of its own. How long the frames last by the
-// clock follows the machine's load and is only printed.
-TEST(FramePacing, MovementReadsTheFrameTimesOfASixtiethTarget)
+// only makes frames longer). What movement does with a long frame is a unit
+// test's (MovementTest). How long the frames last by the clock follows the
+// machine's load and is only printed.
+TEST(FramePacing, NoFrameIsShorterThanASixtiethTargetAllows)
 {
     ASSERT_TRUE(game_started());
     constexpr int WARM_UP_FRAMES = 10;
@@ -227,7 +227,6 @@ TEST(FramePacing, MovementReadsTheFrameTimesOfASixtiethTarget)
     constexpr double SHORTEST_FRAME_S = 0.99 / TARGET_FPS;
 
     std::vector<double> wall_ms, reported_ms;
-    float reported_before = 0.0f; // seconds, GetFrameTime after the frame before
     auto last = std::chrono::steady_clock::now();
     for (int frame = 0; frame < WARM_UP_FRAMES + FRAMES; frame++) {
         // The player walks along a row, so the status line changes as in play.
@@ -238,12 +237,9 @@ TEST(FramePacing, MovementReadsTheFrameTimesOfASixtiethTarget)
         if (frame >= WARM_UP_FRAMES) {
             wall_ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
             reported_ms.push_back(reported * 1000.0);
-            ASSERT_EQ(input_frame_time, reported_before)
-                << "frame " << frame << ": movement read another frame time than raylib measured for the frame before";
             ASSERT_GE(reported, SHORTEST_FRAME_S)
                 << "frame " << frame << " is shorter than the target of " << TARGET_FPS << " frames a second allows";
         }
-        reported_before = reported;
         last = now;
     }
 
