@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include "game/capture_files.h"
+
 namespace game {
 
 // ---------------------------------------------------------------------------
