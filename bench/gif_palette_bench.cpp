@@ -9,8 +9,8 @@
 #include <gif_lib.h>
 #include <raylib.h>
 
-#include "game/capture.h"
 #include "game/gif_encoder.h"
+#include "game/gif_palette.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <GLFW/glfw3.h>
 #include <rlgl.h>
 
+#include "game/capture_files.h"
 #include "options/own_capture/recording_worker.h"
 
 namespace game {

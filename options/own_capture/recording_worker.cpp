@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "game/capture_files.h"
 #include "game/close_signals.h"
 
 namespace game {

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "game/capture.h"
+#include "game/frame_queue.h"
+#include "game/recording.h"
 
 namespace game {
 

@@ -1,7 +1,6 @@
-// A recording streamed into its file: the queue between the frame and the
-// encoder, the file growing frame by frame, dropped frames' time, and a write
-// that fails on the way. The files are read back by a small walker of the
-// GIF's blocks.
+// A recording streamed into its file: the frame delays, the file growing
+// frame by frame, dropped frames' time, and a write that fails on the way.
+// The files are read back by a small walker of the GIF's blocks.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -22,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/capture.h"
+#include "game/frame_queue.h"
+#include "game/gif_palette.h"
+#include "game/recording.h"
 #include "options/own_capture/recording_worker.h"
 
 // A gate on the encoder thread's writes. The test binary is linked with
@@ -147,36 +148,24 @@ protected:
     std::mt19937 random{7};
 };
 
-TEST(FrameQueue, HoldsAtMostItsSlotsInOrderAndDropsTheRest)
+TEST(FrameDelays, MatchTheTimeBetweenCapturesAndAddUp)
 {
-    FrameQueue queue;
-    make_frame_queue(queue, 3, 2, 1);
-    for (int i = 1; i <= 5; i++) {
-        QueuedFrame* slot = free_frame_slot(queue);
-        if (i > 3) {
-            EXPECT_EQ(slot, nullptr) << "frame " << i << " found a slot in a full queue";
-            continue;
-        }
-        ASSERT_NE(slot, nullptr) << "frame " << i;
-        slot->taken = i;
-        commit_frame(queue);
-    }
-    EXPECT_EQ(queue.dropped, 2);
-    ASSERT_NE(oldest_frame(queue), nullptr);
-    EXPECT_EQ(oldest_frame(queue)->taken, 1);
+    // Ten frames at 60 frames a second are 16.7 cs, not the 10 cs of a fixed stamp.
+    EXPECT_EQ(frame_delay_cs(10.0 / 60.0, 0), 17);
 
-    release_oldest_frame(queue);
-    QueuedFrame* slot = free_frame_slot(queue);
-    ASSERT_NE(slot, nullptr) << "a released slot is not free again";
-    slot->taken = 6;
-    commit_frame(queue);
-    for (double want : {2.0, 3.0, 6.0}) {
-        ASSERT_NE(oldest_frame(queue), nullptr);
-        EXPECT_EQ(oldest_frame(queue)->taken, want);
-        release_oldest_frame(queue);
+    // Twelve captures 1/6 s apart: the rounding is carried, so the total is 2 s.
+    long stamped = 0;
+    for (int i = 1; i <= 12; i++) {
+        const int delay = frame_delay_cs(i * 10.0 / 60.0, stamped);
+        EXPECT_TRUE(delay == 16 || delay == 17) << delay;
+        stamped += delay;
     }
-    EXPECT_EQ(oldest_frame(queue), nullptr);
-    EXPECT_EQ(queue.dropped, 2);
+    EXPECT_EQ(stamped, 200);
+
+    // A slow machine's longer gaps are stamped as they were.
+    EXPECT_EQ(frame_delay_cs(0.5, 0), 50);
+    // Never shorter than viewers show faithfully.
+    EXPECT_EQ(frame_delay_cs(0.001, 0), MIN_FRAME_DELAY_CS);
 }
 
 TEST_F(RecordingFolder, AFrameIsTurnedUprightReadInItsChannelOrderAndCutOffOrPaddedBlack)

@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "game/capture.h"
+#include "game/capture_files.h"
 #include "game/new_file.h"
+#include "game/recording.h"
 
 static int open_new(const char* name, const std::string& text)
 {

@@ -1,0 +1,71 @@
+#include "game/capture_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "game/new_file.h"
+
+namespace game {
+
+std::string capture_file_name(std::string_view stem, int number, std::string_view extension)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%0*d", CAPTURE_NUMBER_DIGITS, number);
+    std::string name(stem);
+    name += digits;
+    name += extension;
+    return name;
+}
+
+int lowest_free_capture_number(const std::filesystem::path& folder, std::string_view stem, std::string_view extension)
+{
+    for (int number = 0;; number++) {
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(folder / capture_file_name(stem, number, extension), error);
+        // An unreadable folder is reported when the file is opened.
+        if (!std::filesystem::exists(status)) return number;
+    }
+}
+
+std::optional<std::string> write_new_capture_file(const std::filesystem::path& folder, std::string_view stem,
+                                                  std::string_view extension, const void* bytes, std::size_t size,
+                                                  std::string& error)
+{
+    return write_capture_file_from(folder, stem, extension, lowest_free_capture_number(folder, stem, extension), bytes,
+                                   size, error);
+}
+
+std::FILE* open_new_capture_file(const std::filesystem::path& folder, std::string_view stem, std::string_view extension,
+                                 int first_number, std::string& name, std::string& error)
+{
+    // Only a file that does not exist yet is opened, so a name taken since the
+    // search is never overwritten: the next one is tried.
+    for (int number = first_number;; number++) {
+        name = capture_file_name(stem, number, extension);
+        std::FILE* file = open_new_file(folder / name);
+        if (file != nullptr) return file;
+        if (errno == EEXIST) continue;
+        error = std::strerror(errno);
+        return nullptr;
+    }
+}
+
+std::optional<std::string> write_capture_file_from(const std::filesystem::path& folder, std::string_view stem,
+                                                   std::string_view extension, int first_number, const void* bytes,
+                                                   std::size_t size, std::string& error)
+{
+    std::string name;
+    std::FILE* file = open_new_capture_file(folder, stem, extension, first_number, name, error);
+    if (file == nullptr) return std::nullopt;
+    const bool written = std::fwrite(bytes, 1, size, file) == size;
+    const int write_errno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return name;
+    error = std::strerror(written ? errno : write_errno);
+    std::error_code ignored;
+    std::filesystem::remove(folder / name, ignored);
+    return std::nullopt;
+}
+
+} // namespace game
