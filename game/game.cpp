@@ -12,6 +12,7 @@
 #include "game/full_screen.h"
 #include "game/report.h"
 #include "game/tiles.h"
+#include "game/window_icon.h"
 
 namespace game {
 
@@ -259,6 +260,7 @@ bool open_window()
 {
     InitWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
     if (!IsWindowReady()) return false;
+    set_window_icons();
     // The window exists already, so this only records the flag.
     SetConfigFlags(FLAG_VSYNC_HINT);
     SetTargetFPS(TARGET_FPS);

@@ -124,6 +124,10 @@ public:
     std::string state();
     // False when find_window could not connect to the X display within its limit.
     bool has_display() const { return display_ != nullptr; }
+    // The connection (a Display*) and the window that find_window found, for
+    // reading the window's properties.
+    void* display() const { return display_; }
+    unsigned long window() const { return window_; }
     // Once the process has ended: its CPU time, user and system (seconds), and
     // its peak resident memory (KiB).
     double cpu_seconds() const;
