@@ -15,6 +15,15 @@
 // reports each such request as an error, which raylib's error handler logs as
 // a warning although nothing is wrong; raylib's handler is routed through
 // here too, so those are logged as information instead.
+//
+// Leaving full screen, raylib gives the window its decorations back before it
+// leaves the monitor. On Wayland decorations asked for while the window is
+// still full screen never come back (libdecor's title bar and buttons). So
+// there they are asked for just after the window has left full screen.
+// (GLFW's own plain decorations, used where libdecor is not installed, come
+// back too early either way: weston ends the connection, since the window is
+// larger than its full-screen size until weston has answered. The package
+// recommends libdecor's plugin for that.)
 #include <GLFW/glfw3.h>
 #include <raylib.h>
 
@@ -29,7 +38,8 @@ inline constexpr const char* DESKTOP_ID = "vask-game"; // the desktop entry's na
 // Globals
 // ---------------------------------------------------------------------------
 static GLFWerrorfun raylib_error_handler;
-static int window_platform; // GLFW_PLATFORM_*, once a window was made; 0 before
+static int window_platform;       // GLFW_PLATFORM_*, once a window was made; 0 before
+static bool decorations_deferred; // decorations asked for while full screen on Wayland
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -37,8 +47,11 @@ static int window_platform; // GLFW_PLATFORM_*, once a window was made; 0 before
 
 static void handle_glfw_error(int code, const char* description)
 {
-    if (code == GLFW_FEATURE_UNAVAILABLE && window_platform == GLFW_PLATFORM_WAYLAND) {
-        TraceLog(LOG_INFO, "GLFW: %s (the compositor decides that on Wayland)", description);
+    // raylib asks for the X11 window's id (GetWindowHandle) in a build that
+    // knows only X11, which GLFW refuses on Wayland: nothing needs that id there.
+    const bool not_on_wayland = code == GLFW_FEATURE_UNAVAILABLE || code == GLFW_PLATFORM_UNAVAILABLE;
+    if (not_on_wayland && window_platform == GLFW_PLATFORM_WAYLAND) {
+        TraceLog(LOG_INFO, "GLFW: %s (not for a Wayland client to do)", description);
         return;
     }
     if (raylib_error_handler != nullptr) raylib_error_handler(code, description);
@@ -63,6 +76,9 @@ extern "C" {
 
 GLFWwindow* __real_glfwCreateWindow(int width, int height, const char* title, GLFWmonitor* monitor, GLFWwindow* share);
 GLFWerrorfun __real_glfwSetErrorCallback(GLFWerrorfun handler);
+void __real_glfwSetWindowAttrib(GLFWwindow* window, int attribute, int value);
+void __real_glfwSetWindowMonitor(GLFWwindow* window, GLFWmonitor* monitor, int x, int y, int width, int height,
+                                 int refresh_rate);
 
 GLFWwindow* __wrap_glfwCreateWindow(int width, int height, const char* title, GLFWmonitor* monitor, GLFWwindow* share)
 {
@@ -83,6 +99,26 @@ GLFWerrorfun __wrap_glfwSetErrorCallback(GLFWerrorfun handler)
     game::raylib_error_handler = handler;
     __real_glfwSetErrorCallback(handler != nullptr ? game::handle_glfw_error : nullptr);
     return before;
+}
+
+void __wrap_glfwSetWindowAttrib(GLFWwindow* window, int attribute, int value)
+{
+    if (attribute == GLFW_DECORATED && value == GLFW_TRUE && game::window_platform == GLFW_PLATFORM_WAYLAND &&
+        glfwGetWindowMonitor(window) != nullptr) {
+        game::decorations_deferred = true;
+        return;
+    }
+    __real_glfwSetWindowAttrib(window, attribute, value);
+}
+
+void __wrap_glfwSetWindowMonitor(GLFWwindow* window, GLFWmonitor* monitor, int x, int y, int width, int height,
+                                 int refresh_rate)
+{
+    __real_glfwSetWindowMonitor(window, monitor, x, y, width, height, refresh_rate);
+    if (monitor == nullptr && game::decorations_deferred) {
+        game::decorations_deferred = false;
+        __real_glfwSetWindowAttrib(window, GLFW_DECORATED, GLFW_TRUE);
+    }
 }
 
 } // extern "C"

@@ -1,0 +1,236 @@
+// The game as a native Wayland client, in weston inside the test X server:
+// GLFW picks Wayland where WAYLAND_DISPLAY is set (DISPLAY is set too), the
+// window names itself to the compositor as the launcher does, plays, goes to
+// full screen and back, and at an output scale of 2 fills its window with the
+// same view drawn at twice the pixels.
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/layouts/layouts.h"
+#include "tests/wayland/weston.h"
+#include "tests/window/game_fixture.h"
+
+namespace game::testing {
+namespace {
+
+constexpr int OUTPUT_WIDTH = 1280; // layout pixels
+constexpr int OUTPUT_HEIGHT = 800; // layout pixels, more than the window so that full screen shows
+constexpr const char* NATIVE_LINE = "WINDOW: native Wayland window, app_id vask-game";
+
+bool same_box(Box a, Box b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string box_text(Box box)
+{
+    return "(" + std::to_string(box.left) + ", " + std::to_string(box.top) + ") -> (" + std::to_string(box.right) +
+           ", " + std::to_string(box.bottom) + ")";
+}
+
+// `shot` made smaller by `scale`, a pixel for each square of `scale` pixels
+// (its top-left one); the squares that hold more than one colour are counted
+// in `mixed`.
+Screenshot shrink(const Screenshot& shot, int scale, int& mixed)
+{
+    Screenshot small;
+    small.width = shot.width / scale;
+    small.height = shot.height / scale;
+    mixed = 0;
+    for (int y = 0; y < small.height; y++) {
+        for (int x = 0; x < small.width; x++) {
+            const Rgb c = shot.at(x * scale, y * scale);
+            bool one = true;
+            for (int dy = 0; dy < scale; dy++) {
+                for (int dx = 0; dx < scale; dx++) one = one && shot.at(x * scale + dx, y * scale + dy) == c;
+            }
+            if (!one) mixed++;
+            small.pixels.push_back(c);
+        }
+    }
+    return small;
+}
+
+class WaylandTest : public ::testing::Test {
+protected:
+    static void start_weston(int scale) { weston_ = std::make_unique<Weston>(OUTPUT_WIDTH, OUTPUT_HEIGHT, scale); }
+    static void TearDownTestSuite() { weston_.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(weston_);
+        if (!weston_->failure().empty()) GTEST_SKIP() << weston_->failure();
+    }
+
+    // The game of layout `seed` in weston, once its window shows a first
+    // frame that fills it; the window's view and frame are in `view` and `frame`.
+    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed)
+    {
+        auto game = std::make_unique<WindowProcess>(
+            seeded(Launch{VASK_GAME_BINARY, {}, VASK_SOURCE_DIR, true, weston_->client_environment()}, seed));
+        const bool shown = wait_until(
+            [&] {
+                if (!game->running()) return true;
+                const auto found = toplevel_of(weston_->toplevels(), game->pid());
+                if (!found || found->position.empty()) return false;
+                view = *found;
+                frame = window_frame(view);
+                return shows_first_frame(frame);
+            },
+            START_TIMEOUT);
+        if (!shown || !game->running()) {
+            ADD_FAILURE() << "no first frame of the game in weston (" << game->state() << "):\n"
+                          << game->output() << "\nweston:\n"
+                          << weston_->log();
+            return nullptr;
+        }
+        return game;
+    }
+
+    // The window's part of weston's screenshot, at the scale-1 size: each
+    // square of output pixels must be one colour, as drawn at the output's
+    // pixels or enlarged without smoothing.
+    Screenshot window_frame(const ToplevelView& of)
+    {
+        const int scale = weston_->scale();
+        const Box box = {of.position.left * scale, of.position.top * scale, of.position.right * scale,
+                         of.position.bottom * scale};
+        const Screenshot part = crop(weston_->screenshot(), box);
+        return shrink(part, scale, mixed_squares);
+    }
+
+    void press_until_text_changes(const char* key)
+    {
+        const Screenshot before = frame;
+        weston_->send_key(key, true);
+        wait_until(
+            [&] {
+                frame = window_frame(view);
+                return text_changed(before, frame);
+            },
+            FRAME_TIMEOUT);
+        weston_->send_key(key, false);
+    }
+
+    // Escape is held until the game ends, and pressed again where the game
+    // never saw the press (see toggle_until below).
+    void quit_with_escape(WindowProcess& game)
+    {
+        std::optional<int> status;
+        for (int press = 0; press < 3 && !status; press++) {
+            weston_->send_key("Escape", true);
+            status = game.wait_for_exit(EXIT_TIMEOUT);
+            weston_->send_key("Escape", false);
+        }
+        EXPECT_EQ(status, 0) << game.state() << "\n" << game.output();
+    }
+
+    static inline std::unique_ptr<Weston> weston_;
+    ToplevelView view;
+    Screenshot frame;
+    int mixed_squares = 0;
+};
+
+class WaylandScaleOneTest : public WaylandTest {
+protected:
+    static void SetUpTestSuite() { start_weston(1); }
+};
+
+class WaylandScaleTwoTest : public WaylandTest {
+protected:
+    static void SetUpTestSuite() { start_weston(2); }
+};
+
+TEST_F(WaylandScaleOneTest, NativeWindowNamedAsTheLauncherWithItsTitleAndSize)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    EXPECT_NE(game->output().find(NATIVE_LINE), std::string::npos) << game->output();
+    EXPECT_TRUE(x_windows_of(game->pid()).empty()) << "the game made an X11 window beside its Wayland one";
+    EXPECT_EQ(view.title, GAME_TITLE);
+    EXPECT_EQ(view.app_id, "vask-game");
+    EXPECT_EQ(view.position.right - view.position.left, GAME_WIDTH) << box_text(view.position);
+    EXPECT_EQ(view.position.bottom - view.position.top, GAME_HEIGHT) << box_text(view.position);
+    quit_with_escape(*game);
+    // What Wayland does not let a client do (place its window, set its icon)
+    // is no warning to the player.
+    EXPECT_EQ(game->output().find("WARNING: GLFW"), std::string::npos) << game->output();
+}
+
+TEST_F(WaylandScaleOneTest, ShowsTheSeedsLayoutAndKeysWalkIt)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    const auto rows = read_layout_rows(std::string(VASK_SOURCE_DIR) + "/" + OPEN_LAYOUT_FILE);
+    EXPECT_TRUE(shows_layout(tree_map(frame), rows, 300));
+    const CellMap start = tree_map(frame);
+    press_until_text_changes("d");
+    ASSERT_TRUE(wait_until([&] { return player_shift(start, tree_map(frame = window_frame(view)), 1, 0, 3) == 1; },
+                           FRAME_TIMEOUT))
+        << "the world did not move one cell for D";
+    quit_with_escape(*game);
+}
+
+TEST_F(WaylandScaleOneTest, F11CoversTheOutputAndGivesTheWindowAndItsTitleBarBack)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    // The decorations (GLFW's sub-surfaces) may reach the output a moment after the first frame.
+    ToplevelView windowed = view;
+    wait_until(
+        [&] {
+            const auto found = toplevel_of(weston_->toplevels(), game->pid());
+            if (found) windowed = *found;
+            return windowed.subsurfaces > 0;
+        },
+        FRAME_TIMEOUT);
+    ASSERT_GT(windowed.subsurfaces, 0) << "the window has no decorations of its own";
+    const Box output = {0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT};
+    const auto placed = [&](Box wanted) {
+        const auto found = toplevel_of(weston_->toplevels(), game->pid());
+        if (!found || !same_box(found->position, wanted)) return false;
+        view = *found;
+        frame = window_frame(view);
+        return shows_view_of_size(frame, wanted.right - wanted.left, wanted.bottom - wanted.top);
+    };
+    // F11 is held until the window has its new place. A release and the next
+    // press that reach the game within one frame are no new press to it, so
+    // a press that the game never answered is let go and made again.
+    const auto toggle_until = [&](Box wanted) {
+        for (int press = 0; press < 3; press++) {
+            weston_->send_key("F11", true);
+            const bool done = wait_until([&] { return placed(wanted); }, FRAME_TIMEOUT);
+            weston_->send_key("F11", false);
+            if (done) return true;
+            std::this_thread::sleep_for(milliseconds(200));
+        }
+        return false;
+    };
+    ASSERT_TRUE(toggle_until(output)) << "F11 did not cover the output: the window is at " << box_text(view.position)
+                                      << "\n"
+                                      << game->output();
+    EXPECT_EQ(view.subsurfaces, 0) << "the title bar stayed in full screen";
+    ASSERT_TRUE(toggle_until(windowed.position))
+        << "F11 did not give the window back: it is at " << box_text(view.position) << "\n"
+        << game->output();
+    EXPECT_EQ(view.subsurfaces, windowed.subsurfaces) << "the title bar and borders did not come back";
+    quit_with_escape(*game);
+}
+
+TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(view.position.right - view.position.left, GAME_WIDTH) << box_text(view.position);
+    EXPECT_EQ(view.position.bottom - view.position.top, GAME_HEIGHT) << box_text(view.position);
+    // start_game saw the counter top-left and the player in the middle of the
+    // frame shrunk to scale 1's size; the cells are scale 1's, doubled.
+    const auto rows = read_layout_rows(std::string(VASK_SOURCE_DIR) + "/" + OPEN_LAYOUT_FILE);
+    EXPECT_TRUE(shows_layout(tree_map(frame), rows, 300));
+    EXPECT_EQ(mixed_squares, 0) << "squares of 2 x 2 output pixels hold more than one colour: blurred";
+    quit_with_escape(*game);
+}
+
+} // namespace
+} // namespace game::testing
