@@ -30,8 +30,10 @@ std::string box_text(Box box)
 }
 
 // `shot` made smaller by `scale`, a pixel for each square of `scale` pixels
-// (its top-left one); the squares that hold more than one colour are counted
-// in `mixed`.
+// (its top-left one); the squares outside the text corner that hold more
+// than one colour are counted in `mixed`. (The text's font is enlarged from
+// its own size, 4 times at scale 2, and so a glyph's edge may fall a pixel
+// off scale 1's doubled.)
 Screenshot shrink(const Screenshot& shot, int scale, int& mixed)
 {
     Screenshot small;
@@ -45,7 +47,7 @@ Screenshot shrink(const Screenshot& shot, int scale, int& mixed)
             for (int dy = 0; dy < scale; dy++) {
                 for (int dx = 0; dx < scale; dx++) one = one && shot.at(x * scale + dx, y * scale + dy) == c;
             }
-            if (!one) mixed++;
+            if (!one && (x >= TEXT_RIGHT || y >= TEXT_BOTTOM)) mixed++;
             small.pixels.push_back(c);
         }
     }
