@@ -9,7 +9,9 @@ namespace game {
 
 void report_no_window(const char* title)
 {
-    std::fprintf(stderr, "%s: could not open a window; it needs an X11 display with OpenGL 3.3 (is DISPLAY set?)\n",
+    std::fprintf(stderr,
+                 "%s: could not open a window; it needs an X11 or Wayland display with OpenGL 3.3 (is DISPLAY or "
+                 "WAYLAND_DISPLAY set?)\n",
                  title);
 }
 

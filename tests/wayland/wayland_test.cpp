@@ -16,6 +16,7 @@ namespace {
 
 constexpr int OUTPUT_WIDTH = 1280; // layout pixels
 constexpr int OUTPUT_HEIGHT = 800; // layout pixels, more than the window so that full screen shows
+constexpr int WALK_MOST = 10;      // cells, more than a held key walks before it is let go
 constexpr const char* NATIVE_LINE = "WINDOW: native Wayland window, app_id vask-game";
 
 bool same_box(Box a, Box b)
@@ -69,8 +70,10 @@ protected:
     // frame that fills it; the window's view and frame are in `view` and `frame`.
     std::unique_ptr<WindowProcess> start_game(std::uint32_t seed)
     {
+        std::vector<std::string> environment = weston_->client_environment();
+        environment.push_back("LSAN_OPTIONS=suppressions=" + std::string(VASK_SOURCE_DIR) + "/tests/wayland/lsan.supp");
         auto game = std::make_unique<WindowProcess>(
-            seeded(Launch{VASK_GAME_BINARY, {}, VASK_SOURCE_DIR, true, weston_->client_environment()}, seed));
+            seeded(Launch{VASK_GAME_BINARY, {}, VASK_SOURCE_DIR, true, environment}, seed));
         const bool shown = wait_until(
             [&] {
                 if (!game->running()) return true;
@@ -102,14 +105,24 @@ protected:
         return shrink(part, scale, mixed_squares);
     }
 
-    void press_until_text_changes(const char* key)
+    // Holds `key` until the status line changes (the counter above it
+    // changes by itself).
+    void press_until_status_changes(const char* key)
     {
         const Screenshot before = frame;
+        const auto status_changed = [&] {
+            for (int y = STATUS_TOP; y < TEXT_BOTTOM; y++) {
+                for (int x = 0; x < TEXT_RIGHT; x++) {
+                    if (!(before.at(x, y) == frame.at(x, y))) return true;
+                }
+            }
+            return false;
+        };
         weston_->send_key(key, true);
         wait_until(
             [&] {
                 frame = window_frame(view);
-                return text_changed(before, frame);
+                return frame.width == before.width && frame.height == before.height && status_changed();
             },
             FRAME_TIMEOUT);
         weston_->send_key(key, false);
@@ -167,10 +180,19 @@ TEST_F(WaylandScaleOneTest, ShowsTheSeedsLayoutAndKeysWalkIt)
     const auto rows = read_layout_rows(std::string(VASK_SOURCE_DIR) + "/" + OPEN_LAYOUT_FILE);
     EXPECT_TRUE(shows_layout(tree_map(frame), rows, 300));
     const CellMap start = tree_map(frame);
-    press_until_text_changes("d");
-    ASSERT_TRUE(wait_until([&] { return player_shift(start, tree_map(frame = window_frame(view)), 1, 0, 3) == 1; },
-                           FRAME_TIMEOUT))
-        << "the world did not move one cell for D";
+    press_until_status_changes("d");
+    // The key is held until a screenshot shows the new status line, which
+    // weston-screenshooter may take a few frames to give: the world moved
+    // right by as many cells as the game saw frames of the held key, one or more.
+    std::optional<int> moved;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            frame = window_frame(view);
+            moved = player_shift(start, tree_map(frame), 1, 0, WALK_MOST);
+            return moved && *moved >= 1;
+        },
+        FRAME_TIMEOUT))
+        << "the world did not move right for D";
     quit_with_escape(*game);
 }
 
@@ -230,7 +252,16 @@ TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
     // frame shrunk to scale 1's size; the cells are scale 1's, doubled.
     const auto rows = read_layout_rows(std::string(VASK_SOURCE_DIR) + "/" + OPEN_LAYOUT_FILE);
     EXPECT_TRUE(shows_layout(tree_map(frame), rows, 300));
+    // The frames before the window learns its output's scale are drawn at
+    // scale 1 and enlarged by weston; the game's own frames follow.
+    wait_until(
+        [&] {
+            frame = window_frame(view);
+            return mixed_squares == 0;
+        },
+        FRAME_TIMEOUT);
     EXPECT_EQ(mixed_squares, 0) << "squares of 2 x 2 output pixels hold more than one colour: blurred";
+    EXPECT_TRUE(shows_first_frame(frame));
     quit_with_escape(*game);
 }
 

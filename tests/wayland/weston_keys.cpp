@@ -13,6 +13,9 @@ namespace game::testing {
 
 namespace {
 
+constexpr int POINTER_X = 600; // output pixels of the scale-1 layout: on weston's panel, within a
+constexpr int POINTER_Y = 2;   // 1920-pixel-wide X screen at scale 2
+
 Display* as_display(void* display)
 {
     return static_cast<Display*>(display);
@@ -46,6 +49,10 @@ std::string Weston::open_keyboard()
     if (!wait_until([&] { return (window_ = weston_window(as_display(display_))) != 0; }, START_TIMEOUT)) {
         return "weston's X window (class \"Weston Compositor\") was not found";
     }
+    // weston draws the pointer where the X pointer is: over its panel, above
+    // the game's window, it stays out of the screenshots of the game.
+    XWarpPointer(as_display(display_), None, window_, 0, 0, 0, 0, POINTER_X * scale_, POINTER_Y * scale_);
+    XSync(as_display(display_), False);
     return "";
 }
 
