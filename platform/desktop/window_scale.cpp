@@ -14,8 +14,11 @@ float window_pixel_scale()
 {
     GLFWwindow* window = glfwGetCurrentContext();
     if (window == nullptr) return 1.0f;
-    int width = 0, height = 0, pixels_wide = 0, pixels_high = 0;
+    int width = 0;
+    int height = 0;
     glfwGetWindowSize(window, &width, &height);
+    int pixels_wide = 0;
+    int pixels_high = 0;
     glfwGetFramebufferSize(window, &pixels_wide, &pixels_high);
     // A minimised window reports no size.
     if (width <= 0 || pixels_wide <= 0) return 1.0f;

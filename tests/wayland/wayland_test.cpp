@@ -3,6 +3,7 @@
 // window names itself to the compositor as the launcher does, plays, goes to
 // full screen and back, and at an output scale of 2 fills its window with the
 // same view drawn at twice the pixels.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "tests/layouts/layouts.h"
 #include "tests/wayland/weston.h"
 #include "tests/window/game_fixture.h"
+#include "tests/window/recording.h"
 
 namespace game::testing {
 namespace {
@@ -68,12 +70,12 @@ protected:
 
     // The game of layout `seed` in weston, once its window shows a first
     // frame that fills it; the window's view and frame are in `view` and `frame`.
-    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed)
+    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed, const std::string& working_dir = VASK_SOURCE_DIR)
     {
         std::vector<std::string> environment = weston_->client_environment();
         environment.push_back("LSAN_OPTIONS=suppressions=" + std::string(VASK_SOURCE_DIR) + "/tests/wayland/lsan.supp");
-        auto game = std::make_unique<WindowProcess>(
-            seeded(Launch{VASK_GAME_BINARY, {}, VASK_SOURCE_DIR, true, environment}, seed));
+        auto game =
+            std::make_unique<WindowProcess>(seeded(Launch{VASK_GAME_BINARY, {}, working_dir, true, environment}, seed));
         const bool shown = wait_until(
             [&] {
                 if (!game->running()) return true;
@@ -126,6 +128,19 @@ protected:
             },
             FRAME_TIMEOUT);
         weston_->send_key(key, false);
+    }
+
+    // Holds `key` until the game writes `text`, pressed again where the game
+    // never saw the press; whether it wrote it.
+    bool press_until_output(WindowProcess& game, const char* key, const std::string& text)
+    {
+        bool written = false;
+        for (int press = 0; press < 3 && !written; press++) {
+            weston_->send_key(key, true);
+            written = wait_for_output(game, text, FRAME_TIMEOUT);
+            weston_->send_key(key, false);
+        }
+        return written;
     }
 
     // Escape is held until the game ends, and pressed again where the game
@@ -242,9 +257,28 @@ TEST_F(WaylandScaleOneTest, F11CoversTheOutputAndGivesTheWindowAndItsTitleBarBac
     quit_with_escape(*game);
 }
 
+TEST_F(WaylandScaleOneTest, F12SavesTheWindowsFrame)
+{
+    TempDir folder;
+    std::filesystem::create_directory_symlink(std::filesystem::path(VASK_SOURCE_DIR) / "assets",
+                                              std::filesystem::path(folder.path) / "assets");
+    auto game = start_game(OPEN_LAYOUT_SEED, folder.path);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(press_until_output(*game, "F12", "[screenshot000.png] Screenshot saved successfully"))
+        << game->output();
+    const Screenshot saved = read_image(folder.path + "/screenshot000.png");
+    EXPECT_EQ(saved.width, GAME_WIDTH);
+    EXPECT_EQ(saved.height, GAME_HEIGHT);
+    EXPECT_TRUE(shows_first_frame(saved));
+    quit_with_escape(*game);
+}
+
 TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
 {
-    auto game = start_game(OPEN_LAYOUT_SEED);
+    TempDir folder;
+    std::filesystem::create_directory_symlink(std::filesystem::path(VASK_SOURCE_DIR) / "assets",
+                                              std::filesystem::path(folder.path) / "assets");
+    auto game = start_game(OPEN_LAYOUT_SEED, folder.path);
     ASSERT_TRUE(game);
     EXPECT_EQ(view.position.right - view.position.left, GAME_WIDTH) << box_text(view.position);
     EXPECT_EQ(view.position.bottom - view.position.top, GAME_HEIGHT) << box_text(view.position);
@@ -262,6 +296,14 @@ TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
         FRAME_TIMEOUT);
     EXPECT_EQ(mixed_squares, 0) << "squares of 2 x 2 output pixels hold more than one colour: blurred";
     EXPECT_TRUE(shows_first_frame(frame));
+    // A screenshot holds the framebuffer's pixels, the same view at twice the size.
+    ASSERT_TRUE(press_until_output(*game, "F12", "[screenshot000.png] Screenshot saved successfully"))
+        << game->output();
+    int mixed = 0;
+    const Screenshot saved = read_image(folder.path + "/screenshot000.png");
+    EXPECT_EQ(saved.width, 2 * GAME_WIDTH);
+    EXPECT_EQ(saved.height, 2 * GAME_HEIGHT);
+    EXPECT_TRUE(shows_first_frame(shrink(saved, 2, mixed)));
     quit_with_escape(*game);
 }
 

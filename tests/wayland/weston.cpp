@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <raylib.h>
+#include "tests/window/recording.h"
 
 namespace game::testing {
 
@@ -134,18 +134,7 @@ Screenshot Weston::screenshot() const
     run("cd " + quoted(shots_dir_.path) + " && env " + client_variables() +
         " timeout 20 weston-screenshooter >/dev/null 2>&1");
     Screenshot shot;
-    for (const auto& entry : fs::directory_iterator(shots_dir_.path)) {
-        Image image = LoadImage(entry.path().c_str());
-        if (image.data == nullptr) continue;
-        ImageFormat(&image, PIXELFORMAT_UNCOMPRESSED_R8G8B8);
-        shot.width = image.width;
-        shot.height = image.height;
-        const auto* bytes = static_cast<const std::uint8_t*>(image.data);
-        for (int i = 0; i < image.width * image.height; i++) {
-            shot.pixels.push_back({bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]});
-        }
-        UnloadImage(image);
-    }
+    for (const auto& entry : fs::directory_iterator(shots_dir_.path)) shot = read_image(entry.path());
     return shot;
 }
 
