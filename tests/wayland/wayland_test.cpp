@@ -66,16 +66,29 @@ protected:
     {
         ASSERT_TRUE(weston_);
         if (!weston_->failure().empty()) GTEST_SKIP() << weston_->failure();
+        // The game plays in a folder of its own, where its captures land.
+        std::filesystem::create_directory_symlink(std::filesystem::path(VASK_SOURCE_DIR) / "assets",
+                                                  std::filesystem::path(play_folder.path) / "assets");
+    }
+
+    // F12's screenshot, once the game says it saved it; empty when it did not.
+    Screenshot saved_screenshot(WindowProcess& game)
+    {
+        if (!press_until_output(game, "F12", "[screenshot000.png] Screenshot saved successfully")) {
+            ADD_FAILURE() << "no screenshot saved:\n" << game.output();
+            return {};
+        }
+        return read_image(play_folder.path + "/screenshot000.png");
     }
 
     // The game of layout `seed` in weston, once its window shows a first
     // frame that fills it; the window's view and frame are in `view` and `frame`.
-    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed, const std::string& working_dir = VASK_SOURCE_DIR)
+    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed)
     {
         std::vector<std::string> environment = weston_->client_environment();
         environment.push_back("LSAN_OPTIONS=suppressions=" + std::string(VASK_SOURCE_DIR) + "/tests/wayland/lsan.supp");
-        auto game =
-            std::make_unique<WindowProcess>(seeded(Launch{VASK_GAME_BINARY, {}, working_dir, true, environment}, seed));
+        auto game = std::make_unique<WindowProcess>(
+            seeded(Launch{VASK_GAME_BINARY, {}, play_folder.path, true, environment}, seed));
         const bool shown = wait_until(
             [&] {
                 if (!game->running()) return true;
@@ -137,7 +150,8 @@ protected:
         bool written = false;
         for (int press = 0; press < 3 && !written; press++) {
             weston_->send_key(key, true);
-            written = wait_for_output(game, text, FRAME_TIMEOUT);
+            // Writing a screenshot of the output's pixels may take a while on a loaded machine.
+            written = wait_for_output(game, text, START_TIMEOUT);
             weston_->send_key(key, false);
         }
         return written;
@@ -157,6 +171,7 @@ protected:
     }
 
     static inline std::unique_ptr<Weston> weston_;
+    TempDir play_folder;
     ToplevelView view;
     Screenshot frame;
     int mixed_squares = 0;
@@ -259,14 +274,9 @@ TEST_F(WaylandScaleOneTest, F11CoversTheOutputAndGivesTheWindowAndItsTitleBarBac
 
 TEST_F(WaylandScaleOneTest, F12SavesTheWindowsFrame)
 {
-    TempDir folder;
-    std::filesystem::create_directory_symlink(std::filesystem::path(VASK_SOURCE_DIR) / "assets",
-                                              std::filesystem::path(folder.path) / "assets");
-    auto game = start_game(OPEN_LAYOUT_SEED, folder.path);
+    auto game = start_game(OPEN_LAYOUT_SEED);
     ASSERT_TRUE(game);
-    ASSERT_TRUE(press_until_output(*game, "F12", "[screenshot000.png] Screenshot saved successfully"))
-        << game->output();
-    const Screenshot saved = read_image(folder.path + "/screenshot000.png");
+    const Screenshot saved = saved_screenshot(*game);
     EXPECT_EQ(saved.width, GAME_WIDTH);
     EXPECT_EQ(saved.height, GAME_HEIGHT);
     EXPECT_TRUE(shows_first_frame(saved));
@@ -275,10 +285,7 @@ TEST_F(WaylandScaleOneTest, F12SavesTheWindowsFrame)
 
 TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
 {
-    TempDir folder;
-    std::filesystem::create_directory_symlink(std::filesystem::path(VASK_SOURCE_DIR) / "assets",
-                                              std::filesystem::path(folder.path) / "assets");
-    auto game = start_game(OPEN_LAYOUT_SEED, folder.path);
+    auto game = start_game(OPEN_LAYOUT_SEED);
     ASSERT_TRUE(game);
     EXPECT_EQ(view.position.right - view.position.left, GAME_WIDTH) << box_text(view.position);
     EXPECT_EQ(view.position.bottom - view.position.top, GAME_HEIGHT) << box_text(view.position);
@@ -297,10 +304,8 @@ TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
     EXPECT_EQ(mixed_squares, 0) << "squares of 2 x 2 output pixels hold more than one colour: blurred";
     EXPECT_TRUE(shows_first_frame(frame));
     // A screenshot holds the framebuffer's pixels, the same view at twice the size.
-    ASSERT_TRUE(press_until_output(*game, "F12", "[screenshot000.png] Screenshot saved successfully"))
-        << game->output();
+    const Screenshot saved = saved_screenshot(*game);
     int mixed = 0;
-    const Screenshot saved = read_image(folder.path + "/screenshot000.png");
     EXPECT_EQ(saved.width, 2 * GAME_WIDTH);
     EXPECT_EQ(saved.height, 2 * GAME_HEIGHT);
     EXPECT_TRUE(shows_first_frame(shrink(saved, 2, mixed)));

@@ -44,6 +44,8 @@ Weston::Weston(int width, int height, int scale) : socket_("vask-test-" + std::t
         failure_ = "weston is not installed (Debian package weston)";
         return;
     }
+    failure_ = open_keyboard();
+    if (!failure_.empty()) return;
     // A private runtime folder: weston's socket, and nothing of a person's session.
     chmod(runtime_dir_.path.c_str(), 0700);
     process_ = std::make_unique<WindowProcess>(Launch{
@@ -68,7 +70,7 @@ Weston::Weston(int width, int height, int scale) : socket_("vask-test-" + std::t
         failure_ = "weston did not start (" + process_->state() + "):\n" + process_->output();
         return;
     }
-    failure_ = open_keyboard();
+    failure_ = find_keyboard_window();
 }
 
 Weston::~Weston()

@@ -52,7 +52,10 @@ public:
 
 private:
     std::string client_variables() const; // the client environment, quoted for a shell
-    std::string open_keyboard();          // why the keys cannot be sent; empty when they can
+    // Why the keys cannot be sent, or empty: the connection, made before
+    // weston starts, and weston's window, found once it has.
+    std::string open_keyboard();
+    std::string find_keyboard_window();
     void close_keyboard();
 
     TempDir runtime_dir_;
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<WindowProcess> process_;
     void* display_ = nullptr;  // Display*, the test X server
     unsigned long window_ = 0; // weston's X window
+    std::vector<unsigned long> earlier_windows_;
 };
 
 // The toplevel of process `pid`, if the scene graph has one.

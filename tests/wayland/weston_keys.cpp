@@ -1,5 +1,6 @@
 // weston's keyboard: XTest key events into the X window of its output. Apart
 // from weston.cpp, since Xlib's and raylib's headers both name a type Font.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -21,17 +22,21 @@ Display* as_display(void* display)
     return static_cast<Display*>(display);
 }
 
-// The top-level X window of class "Weston Compositor", or 0.
-Window weston_window(Display* display)
+// The top-level X windows of class "Weston Compositor": this weston's, and
+// those of any weston still going away.
+std::vector<unsigned long> weston_windows(Display* display)
 {
-    Window root = 0, parent = 0, found = 0;
+    std::vector<unsigned long> found;
+    Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && found == 0; i++) {
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; i++) {
         XClassHint hint = {};
         if (XGetClassHint(display, children[i], &hint) != 0) {
-            if (hint.res_class != nullptr && std::strcmp(hint.res_class, "Weston Compositor") == 0) found = children[i];
+            if (hint.res_class != nullptr && std::strcmp(hint.res_class, "Weston Compositor") == 0) {
+                found.push_back(children[i]);
+            }
             if (hint.res_name != nullptr) XFree(hint.res_name);
             if (hint.res_class != nullptr) XFree(hint.res_class);
         }
@@ -46,9 +51,24 @@ std::string Weston::open_keyboard()
 {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) return "no connection to the test X server for weston's keys";
-    if (!wait_until([&] { return (window_ = weston_window(as_display(display_))) != 0; }, START_TIMEOUT)) {
-        return "weston's X window (class \"Weston Compositor\") was not found";
-    }
+    // A weston of an earlier test may not have gone from the X server yet:
+    // this one's window is the one that was not there before it started.
+    earlier_windows_ = weston_windows(as_display(display_));
+    return "";
+}
+
+std::string Weston::find_keyboard_window()
+{
+    const auto is_new = [&] {
+        for (unsigned long window : weston_windows(as_display(display_))) {
+            if (std::find(earlier_windows_.begin(), earlier_windows_.end(), window) == earlier_windows_.end()) {
+                window_ = window;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!wait_until(is_new, START_TIMEOUT)) return "weston's X window (class \"Weston Compositor\") was not found";
     // weston draws the pointer where the X pointer is: over its panel, above
     // the game's window, it stays out of the screenshots of the game.
     XWarpPointer(as_display(display_), None, window_, 0, 0, 0, 0, POINTER_X * scale_, POINTER_Y * scale_);
