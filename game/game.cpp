@@ -6,12 +6,16 @@
 #include <cstring>
 #include <string_view>
 
+#include <rlgl.h>
+
 #include "game/capture.h"
 #include "game/close_signals.h"
 #include "game/command_line.h"
 #include "game/full_screen.h"
 #include "game/report.h"
 #include "game/tiles.h"
+#include "game/window_icon.h"
+#include "game/window_scale.h"
 
 namespace game {
 
@@ -30,6 +34,9 @@ struct TextWriter {
 // Globals
 // ---------------------------------------------------------------------------
 Camera2D camera;
+// Window pixels per layout pixel (see window_pixel_scale): the camera's zoom
+// and the text are scaled by it, so that the view is the same at any scale.
+static float view_scale = 1.0f;
 
 static char status_buffers[STATUS_BUFFER_COUNT][STATUS_BUFFER_SIZE];
 static int next_status_buffer;
@@ -200,10 +207,20 @@ static Vector2 camera_target_for(const Player& player)
     return {player.position.x + CAMERA_TARGET_SHIFT.x, player.position.y + CAMERA_TARGET_SHIFT.y};
 }
 
+// The camera centred in the window's pixels and zoomed by its scale; the
+// pointer read in the same pixels (GLFW gives it in the window's size).
+static void fit_view_to_window()
+{
+    view_scale = window_pixel_scale();
+    camera.offset = camera_offset_for_window(GetScreenWidth(), GetScreenHeight());
+    camera.zoom = CAMERA_ZOOM * view_scale;
+    SetMouseScale(view_scale, view_scale);
+}
+
 void handle_window_resize()
 {
     if (!IsWindowResized()) return;
-    camera.offset = camera_offset_for_window(GetScreenWidth(), GetScreenHeight());
+    fit_view_to_window();
 }
 
 void update()
@@ -242,8 +259,11 @@ void run_frame()
     BeginMode2D(camera);
     draw();
     EndMode2D();
+    rlPushMatrix();
+    rlScalef(view_scale, view_scale, 1.0f);
     DrawFPS(FPS_X, FPS_Y);
     draw_status_line();
+    rlPopMatrix();
     // Captures take the frame as drawn so far; the recording indicator comes after.
     capture_drawn_frame();
     EndDrawing();
@@ -259,6 +279,7 @@ bool open_window()
 {
     InitWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
     if (!IsWindowReady()) return false;
+    set_window_icons();
     // The window exists already, so this only records the flag.
     SetConfigFlags(FLAG_VSYNC_HINT);
     SetTargetFPS(TARGET_FPS);
@@ -271,8 +292,7 @@ void start_run(std::uint32_t seed)
     player.mode = INTERACT;
 
     camera.target = camera_target_for(player);
-    camera.zoom = CAMERA_ZOOM;
-    camera.offset = camera_offset_for_window(GetScreenWidth(), GetScreenHeight());
+    fit_view_to_window();
 
     load_tilemap();
     fill_world_grid_with_nothing(world);

@@ -11,7 +11,8 @@
 
 #include <raylib.h>
 
-#include "game/player.h"
+#include "game/window_icon.h"
+#include "game/world.h"
 
 namespace {
 
@@ -78,13 +79,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make-icon: cannot read %s\n", argv[1]);
         return 1;
     }
-    const Rectangle cell = {game::PLAYER_SHEET_CELL.x * game::TILE_SIZE, game::PLAYER_SHEET_CELL.y * game::TILE_SIZE,
-                            static_cast<float>(game::TILE_SIZE), static_cast<float>(game::TILE_SIZE)};
-    Image icon = ImageFromImage(sheet, cell);
+    Image icon = game::player_icon(sheet, cell_size);
     UnloadImage(sheet);
-    ImageFormat(&icon, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8);
-    ImageColorTint(&icon, game::PLAYER_TINT);
-    ImageResizeNN(&icon, cell_size, cell_size);
+    if (icon.data == nullptr) {
+        std::fprintf(stderr, "make-icon: %s holds no player cell\n", argv[1]);
+        return 1;
+    }
     if (cell_size < size) {
         Image square = GenImageColor(size, size, BLACK);
         const int at = (size - cell_size) / 2;

@@ -23,13 +23,21 @@ GIFLIB_SOURCE=giflib/bookworm
 # The options are stamped into the prefix, so a prefix built otherwise is rebuilt.
 RAYLIB_AUDIO_FLAGS="-DSUPPORT_MODULE_RAUDIO=0"
 RAYLIB_C_FLAGS="-DSUPPORT_SCREEN_CAPTURE=0 $RAYLIB_AUDIO_FLAGS"
+# GLFW carries both of Linux's window systems in one binary and picks Wayland
+# where WAYLAND_DISPLAY is set, X11 otherwise (its Wayland libraries are opened
+# at run time, so an X11-only desktop needs none of them). The Windows build
+# passes the same flags, which GLFW ignores there.
+GLFW_PLATFORM_FLAGS=(-DGLFW_BUILD_WAYLAND=ON -DGLFW_BUILD_X11=ON)
 RAYLIB_STAMP="$DEPS_PREFIX/vask-build-options"
-RAYLIB_OPTIONS="raylib 6.0 C flags: $RAYLIB_C_FLAGS"
+RAYLIB_OPTIONS="raylib 6.0 C flags: $RAYLIB_C_FLAGS; GLFW: ${GLFW_PLATFORM_FLAGS[*]}"
 
-BUILD_PACKAGES=(g++ cmake make libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev
-    libxext-dev libgl-dev libgif-dev)
+BUILD_PACKAGES=(g++ cmake make pkg-config libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev
+    libxext-dev libgl-dev libgif-dev libwayland-dev libxkbcommon-dev)
+# weston (with libweston about 5.3 MB installed) is the Wayland compositor of the
+# Wayland tests, in a window of the private Xvfb; libdecor's plugin draws the
+# game's title bar there, as on a Wayland desktop. appstreamcli checks the package.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxtst-dev dpkg-dev file
-    desktop-file-utils clang-format clang-tidy cppcheck python3-pil)
+    desktop-file-utils clang-format clang-tidy cppcheck python3-pil appstream weston libdecor-0-plugin-1-cairo)
 # What scripts/check-release needs beyond those: lintian and appstreamcli judge the
 # Debian package, man renders its manual page, unzip lists the ports' zips.
 RELEASE_CHECK_PACKAGES=(git lintian man-db unzip appstream)
@@ -193,7 +201,7 @@ build_raylib_into() {
     if ! {
         cmake -S "$glfw_src" -B "$work/glfw-build" "$@" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_INSTALL_PREFIX="$work/prefix" -DBUILD_SHARED_LIBS=OFF \
-            -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DGLFW_BUILD_WAYLAND=OFF -DGLFW_BUILD_X11=ON \
+            -DCMAKE_POSITION_INDEPENDENT_CODE=ON "${GLFW_PLATFORM_FLAGS[@]}" \
             -DGLFW_BUILD_DOCS=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_EXAMPLES=OFF &&
             cmake --build "$work/glfw-build" -j "$(jobs_count)" &&
             cmake --install "$work/glfw-build" &&
@@ -208,7 +216,7 @@ build_raylib_into() {
         rm -rf "$work"
         die "building GLFW and raylib failed; see .deps/$log_name"
     fi
-    echo "raylib 6.0 C flags: $c_flags" >"$work/prefix/vask-build-options"
+    echo "raylib 6.0 C flags: $c_flags; GLFW: ${GLFW_PLATFORM_FLAGS[*]}" >"$work/prefix/vask-build-options"
     rm -rf "$prefix"
     mv "$work/prefix" "$prefix"
     rm -rf "$work"

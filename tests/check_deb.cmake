@@ -107,6 +107,40 @@ if(vask_desktop_file_validate)
   run(ignored ${vask_desktop_file_validate} ${root}/usr/share/applications/vask-game.desktop)
 endif()
 
+# One id names the game to the desktop: the desktop entry's file name, its
+# icon and the window class it names (which the game's window has), the icon's
+# file name, and the metainfo's id and the desktop entry it launches.
+set(vask_id vask-game)
+file(STRINGS ${root}/usr/share/applications/${vask_id}.desktop entry_lines REGEX "^(Icon|StartupWMClass)=")
+foreach(key IN ITEMS Icon StartupWMClass)
+  list(FIND entry_lines "${key}=${vask_id}" at)
+  if(at EQUAL -1)
+    fail("the desktop entry does not say ${key}=${vask_id}: ${entry_lines}")
+  endif()
+endforeach()
+if(NOT EXISTS ${root}/usr/share/icons/hicolor/64x64/apps/${vask_id}.png)
+  fail("no icon named ${vask_id}.png")
+endif()
+file(READ ${root}/usr/share/metainfo/${vask_id}.metainfo.xml metainfo)
+if(NOT metainfo MATCHES "<id>${vask_id}</id>")
+  fail("the metainfo's id is not ${vask_id}")
+endif()
+if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">${vask_id}\\.desktop</launchable>")
+  fail("the metainfo does not launch ${vask_id}.desktop")
+endif()
+# appstreamcli, where installed (Debian package appstream), reads the
+# metainfo with the desktop entry and icon beside it as a software centre
+# does, and finds no error (the warnings it gives are explained in
+# docs/releasing.md and judged by scripts/check-release).
+find_program(vask_appstreamcli appstreamcli)
+if(vask_appstreamcli)
+  execute_process(COMMAND ${vask_appstreamcli} validate-tree --no-net ${root} OUTPUT_VARIABLE report
+    ERROR_VARIABLE report)
+  if(report MATCHES "(^|\n) *E: ")
+    fail("appstreamcli finds errors in the package:\n${report}")
+  endif()
+endif()
+
 # Unpacked anywhere, the launcher runs the packaged binary and passes its
 # failure through: without a display the game says why and exits with 1.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY XDG_DATA_HOME=${SCRATCH}/data ${root}/usr/bin/vask-game

@@ -28,7 +28,9 @@ static int on_display_end(Display* /*display*/)
 
 void report_no_window(const char* title)
 {
-    std::fprintf(stderr, "%s: could not open a window; it needs an X11 display with OpenGL 3.3 (is DISPLAY set?)\n",
+    std::fprintf(stderr,
+                 "%s: could not open a window; it needs an X11 or Wayland display with OpenGL 3.3 (is DISPLAY or "
+                 "WAYLAND_DISPLAY set?)\n",
                  title);
 }
 

@@ -21,7 +21,10 @@ add_custom_command(
   COMMENT "Making the Windows icon from the tile sheet"
   VERBATIM
 )
-file(WRITE ${vask_windows_dir}/vask-game.rc "1 ICON \"${vask_windows_dir}/vask-game.ico\"\n")
+# GLFW gives every window it makes the icon named GLFW_ICON in the .exe (else
+# Windows' blank default, until the game sets its own), and Explorer shows the
+# .exe's first icon: this one, its only one.
+file(WRITE ${vask_windows_dir}/vask-game.rc "GLFW_ICON ICON \"${vask_windows_dir}/vask-game.ico\"\n")
 set_source_files_properties(${vask_windows_dir}/vask-game.rc PROPERTIES OBJECT_DEPENDS ${vask_windows_dir}/vask-game.ico)
 
 # A program for Windows as players start it: GUI subsystem (no console window),

@@ -128,6 +128,10 @@ public:
     // server: Xlib ends a program whose server goes away, and this one is the
     // test. Nothing of the window can be used afterwards.
     void close_display();
+    // The connection (a Display*) and the window that find_window found, for
+    // reading the window's properties.
+    void* display() const { return display_; }
+    unsigned long window() const { return window_; }
     // Once the process has ended: its CPU time, user and system (seconds), and
     // its peak resident memory (KiB).
     double cpu_seconds() const;

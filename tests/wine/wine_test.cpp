@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "tests/window/recording.h"
+#include "tests/window/window_identity.h"
 
 namespace game::testing {
 namespace {
@@ -160,6 +161,23 @@ TEST_F(WineTest, ExeIsAStaticGuiProgramWithAnIcon)
     // Resource types 3 and 14: the icon's image and the group Explorer shows.
     EXPECT_NE(dump.find("Entry: ID: 0x000003,"), std::string::npos) << "no icon resource";
     EXPECT_NE(dump.find("Entry: ID: 0x00000e,"), std::string::npos) << "no icon group resource";
+}
+
+TEST_F(WineTest, WindowIconIsThePlayersCellNotWindowsDefault)
+{
+    auto game = start_wine_game();
+    ASSERT_TRUE(game);
+    // Wine hands the window's Windows icons (the big and the small one) to
+    // the X server as _NET_WM_ICON; without an icon of the game's own they
+    // are Windows' blank default application icon.
+    const std::vector<WindowIcon> icons = read_window_icons(game->display(), game->window());
+    ASSERT_FALSE(icons.empty()) << "Wine's window has no _NET_WM_ICON";
+    for (const WindowIcon& icon : icons) {
+        // Windows may resample an icon to the size it wants, which blurs the
+        // cell's edges: a tenth of the pixels may differ there.
+        EXPECT_TRUE(shows_player_cell(icon, game_dir() + "/assets/tiles.png", 0.1));
+    }
+    quit(*game);
 }
 
 TEST_F(WineTest, OpensItsTitledWindowWithThePlayerCentredAndTreesInTheirTint)

@@ -1,0 +1,316 @@
+// The game as a native Wayland client, in weston inside the test X server:
+// GLFW picks Wayland where WAYLAND_DISPLAY is set (DISPLAY is set too), the
+// window names itself to the compositor as the launcher does, plays, goes to
+// full screen and back, and at an output scale of 2 fills its window with the
+// same view drawn at twice the pixels.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/layouts/layouts.h"
+#include "tests/wayland/weston.h"
+#include "tests/window/game_fixture.h"
+#include "tests/window/recording.h"
+
+namespace game::testing {
+namespace {
+
+constexpr int OUTPUT_WIDTH = 1280; // layout pixels
+constexpr int OUTPUT_HEIGHT = 800; // layout pixels, more than the window so that full screen shows
+constexpr int WALK_MOST = 10;      // cells, more than a held key walks before it is let go
+constexpr const char* NATIVE_LINE = "WINDOW: native Wayland window, app_id vask-game";
+
+bool same_box(Box a, Box b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string box_text(Box box)
+{
+    return "(" + std::to_string(box.left) + ", " + std::to_string(box.top) + ") -> (" + std::to_string(box.right) +
+           ", " + std::to_string(box.bottom) + ")";
+}
+
+// `shot` made smaller by `scale`, a pixel for each square of `scale` pixels
+// (its top-left one); the squares outside the text corner that hold more
+// than one colour are counted in `mixed`. (The text's font is enlarged from
+// its own size, 4 times at scale 2, and so a glyph's edge may fall a pixel
+// off scale 1's doubled.)
+Screenshot shrink(const Screenshot& shot, int scale, int& mixed)
+{
+    Screenshot small;
+    small.width = shot.width / scale;
+    small.height = shot.height / scale;
+    mixed = 0;
+    for (int y = 0; y < small.height; y++) {
+        for (int x = 0; x < small.width; x++) {
+            const Rgb c = shot.at(x * scale, y * scale);
+            bool one = true;
+            for (int dy = 0; dy < scale; dy++) {
+                for (int dx = 0; dx < scale; dx++) one = one && shot.at(x * scale + dx, y * scale + dy) == c;
+            }
+            if (!one && (x >= TEXT_RIGHT || y >= TEXT_BOTTOM)) mixed++;
+            small.pixels.push_back(c);
+        }
+    }
+    return small;
+}
+
+class WaylandTest : public ::testing::Test {
+protected:
+    static void start_weston(int scale) { weston_ = std::make_unique<Weston>(OUTPUT_WIDTH, OUTPUT_HEIGHT, scale); }
+    static void TearDownTestSuite() { weston_.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(weston_);
+        if (!weston_->failure().empty()) GTEST_SKIP() << weston_->failure();
+        // The game plays in a folder of its own, where its captures land.
+        std::filesystem::create_directory_symlink(std::filesystem::path(VASK_SOURCE_DIR) / "assets",
+                                                  std::filesystem::path(play_folder.path) / "assets");
+    }
+
+    // F12's screenshot, once the game says it saved it; empty when it did not.
+    Screenshot saved_screenshot(WindowProcess& game)
+    {
+        if (!press_until_output(game, "F12", "[screenshot000.png] Screenshot saved successfully")) {
+            ADD_FAILURE() << "no screenshot saved:\n" << game.output();
+            return {};
+        }
+        return read_image(play_folder.path + "/screenshot000.png");
+    }
+
+    // The game of layout `seed` in weston, once its window shows a first
+    // frame that fills it; the window's view and frame are in `view` and `frame`.
+    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed)
+    {
+        std::vector<std::string> environment = weston_->client_environment();
+        environment.push_back("LSAN_OPTIONS=suppressions=" + std::string(VASK_SOURCE_DIR) + "/tests/wayland/lsan.supp");
+        auto game = std::make_unique<WindowProcess>(
+            seeded(Launch{VASK_GAME_BINARY, {}, play_folder.path, true, environment}, seed));
+        const bool shown = wait_until(
+            [&] {
+                if (!game->running()) return true;
+                const auto found = toplevel_of(weston_->toplevels(), game->pid());
+                if (!found || found->position.empty()) return false;
+                view = *found;
+                frame = window_frame(view);
+                return shows_first_frame(frame);
+            },
+            START_TIMEOUT);
+        if (!shown || !game->running()) {
+            ADD_FAILURE() << "no first frame of the game in weston (" << game->state() << "):\n"
+                          << game->output() << "\nweston:\n"
+                          << weston_->log();
+            return nullptr;
+        }
+        return game;
+    }
+
+    // The window's part of weston's screenshot, at the scale-1 size: each
+    // square of output pixels must be one colour, as drawn at the output's
+    // pixels or enlarged without smoothing.
+    Screenshot window_frame(const ToplevelView& of)
+    {
+        const int scale = weston_->scale();
+        const Box box = {of.position.left * scale, of.position.top * scale, of.position.right * scale,
+                         of.position.bottom * scale};
+        const Screenshot part = crop(weston_->screenshot(), box);
+        return shrink(part, scale, mixed_squares);
+    }
+
+    // Holds `key` until the status line changes (the counter above it
+    // changes by itself).
+    void press_until_status_changes(const char* key)
+    {
+        const Screenshot before = frame;
+        const auto status_changed = [&] {
+            for (int y = STATUS_TOP; y < TEXT_BOTTOM; y++) {
+                for (int x = 0; x < TEXT_RIGHT; x++) {
+                    if (!(before.at(x, y) == frame.at(x, y))) return true;
+                }
+            }
+            return false;
+        };
+        weston_->send_key(key, true);
+        wait_until(
+            [&] {
+                frame = window_frame(view);
+                return frame.width == before.width && frame.height == before.height && status_changed();
+            },
+            FRAME_TIMEOUT);
+        weston_->send_key(key, false);
+    }
+
+    // Holds `key` until the game writes `text`, pressed again where the game
+    // never saw the press; whether it wrote it.
+    bool press_until_output(WindowProcess& game, const char* key, const std::string& text)
+    {
+        bool written = false;
+        for (int press = 0; press < 3 && !written; press++) {
+            weston_->send_key(key, true);
+            // Writing a screenshot of the output's pixels may take a while on a loaded machine.
+            written = wait_for_output(game, text, START_TIMEOUT);
+            weston_->send_key(key, false);
+        }
+        return written;
+    }
+
+    // Escape is held until the game ends, and pressed again where the game
+    // never saw the press (see toggle_until below).
+    void quit_with_escape(WindowProcess& game)
+    {
+        std::optional<int> status;
+        for (int press = 0; press < 3 && !status; press++) {
+            weston_->send_key("Escape", true);
+            status = game.wait_for_exit(EXIT_TIMEOUT);
+            weston_->send_key("Escape", false);
+        }
+        EXPECT_EQ(status, 0) << game.state() << "\n" << game.output();
+    }
+
+    static inline std::unique_ptr<Weston> weston_;
+    TempDir play_folder;
+    ToplevelView view;
+    Screenshot frame;
+    int mixed_squares = 0;
+};
+
+class WaylandScaleOneTest : public WaylandTest {
+protected:
+    static void SetUpTestSuite() { start_weston(1); }
+};
+
+class WaylandScaleTwoTest : public WaylandTest {
+protected:
+    static void SetUpTestSuite() { start_weston(2); }
+};
+
+TEST_F(WaylandScaleOneTest, NativeWindowNamedAsTheLauncherWithItsTitleAndSize)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    EXPECT_NE(game->output().find(NATIVE_LINE), std::string::npos) << game->output();
+    EXPECT_TRUE(x_windows_of(game->pid()).empty()) << "the game made an X11 window beside its Wayland one";
+    EXPECT_EQ(view.title, GAME_TITLE);
+    EXPECT_EQ(view.app_id, "vask-game");
+    EXPECT_EQ(view.position.right - view.position.left, GAME_WIDTH) << box_text(view.position);
+    EXPECT_EQ(view.position.bottom - view.position.top, GAME_HEIGHT) << box_text(view.position);
+    quit_with_escape(*game);
+    // What Wayland does not let a client do (place its window, set its icon)
+    // is no warning to the player.
+    EXPECT_EQ(game->output().find("WARNING: GLFW"), std::string::npos) << game->output();
+}
+
+TEST_F(WaylandScaleOneTest, ShowsTheSeedsLayoutAndKeysWalkIt)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    const auto rows = read_layout_rows(std::string(VASK_SOURCE_DIR) + "/" + OPEN_LAYOUT_FILE);
+    EXPECT_TRUE(shows_layout(tree_map(frame), rows, 300));
+    const CellMap start = tree_map(frame);
+    press_until_status_changes("d");
+    // The key is held until a screenshot shows the new status line, which
+    // weston-screenshooter may take a few frames to give: the world moved
+    // right by as many cells as the game saw frames of the held key, one or more.
+    std::optional<int> moved;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            frame = window_frame(view);
+            moved = player_shift(start, tree_map(frame), 1, 0, WALK_MOST);
+            return moved && *moved >= 1;
+        },
+        FRAME_TIMEOUT))
+        << "the world did not move right for D";
+    quit_with_escape(*game);
+}
+
+TEST_F(WaylandScaleOneTest, F11CoversTheOutputAndGivesTheWindowAndItsTitleBarBack)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    // The decorations (GLFW's sub-surfaces) may reach the output a moment after the first frame.
+    ToplevelView windowed = view;
+    wait_until(
+        [&] {
+            const auto found = toplevel_of(weston_->toplevels(), game->pid());
+            if (found) windowed = *found;
+            return windowed.subsurfaces > 0;
+        },
+        FRAME_TIMEOUT);
+    ASSERT_GT(windowed.subsurfaces, 0) << "the window has no decorations of its own";
+    const Box output = {0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT};
+    const auto placed = [&](Box wanted) {
+        const auto found = toplevel_of(weston_->toplevels(), game->pid());
+        if (!found || !same_box(found->position, wanted)) return false;
+        view = *found;
+        frame = window_frame(view);
+        return shows_view_of_size(frame, wanted.right - wanted.left, wanted.bottom - wanted.top);
+    };
+    // F11 is held until the window has its new place. A release and the next
+    // press that reach the game within one frame are no new press to it, so
+    // a press that the game never answered is let go and made again.
+    const auto toggle_until = [&](Box wanted) {
+        for (int press = 0; press < 3; press++) {
+            weston_->send_key("F11", true);
+            const bool done = wait_until([&] { return placed(wanted); }, FRAME_TIMEOUT);
+            weston_->send_key("F11", false);
+            if (done) return true;
+            std::this_thread::sleep_for(milliseconds(200));
+        }
+        return false;
+    };
+    ASSERT_TRUE(toggle_until(output)) << "F11 did not cover the output: the window is at " << box_text(view.position)
+                                      << "\n"
+                                      << game->output();
+    EXPECT_EQ(view.subsurfaces, 0) << "the title bar stayed in full screen";
+    ASSERT_TRUE(toggle_until(windowed.position))
+        << "F11 did not give the window back: it is at " << box_text(view.position) << "\n"
+        << game->output();
+    EXPECT_EQ(view.subsurfaces, windowed.subsurfaces) << "the title bar and borders did not come back";
+    quit_with_escape(*game);
+}
+
+TEST_F(WaylandScaleOneTest, F12SavesTheWindowsFrame)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    const Screenshot saved = saved_screenshot(*game);
+    EXPECT_EQ(saved.width, GAME_WIDTH);
+    EXPECT_EQ(saved.height, GAME_HEIGHT);
+    EXPECT_TRUE(shows_first_frame(saved));
+    quit_with_escape(*game);
+}
+
+TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(view.position.right - view.position.left, GAME_WIDTH) << box_text(view.position);
+    EXPECT_EQ(view.position.bottom - view.position.top, GAME_HEIGHT) << box_text(view.position);
+    // start_game saw the counter top-left and the player in the middle of the
+    // frame shrunk to scale 1's size; the cells are scale 1's, doubled.
+    const auto rows = read_layout_rows(std::string(VASK_SOURCE_DIR) + "/" + OPEN_LAYOUT_FILE);
+    EXPECT_TRUE(shows_layout(tree_map(frame), rows, 300));
+    // The frames before the window learns its output's scale are drawn at
+    // scale 1 and enlarged by weston; the game's own frames follow.
+    wait_until(
+        [&] {
+            frame = window_frame(view);
+            return mixed_squares == 0;
+        },
+        FRAME_TIMEOUT);
+    EXPECT_EQ(mixed_squares, 0) << "squares of 2 x 2 output pixels hold more than one colour: blurred";
+    EXPECT_TRUE(shows_first_frame(frame));
+    // A screenshot holds the framebuffer's pixels, the same view at twice the size.
+    const Screenshot saved = saved_screenshot(*game);
+    int mixed = 0;
+    EXPECT_EQ(saved.width, 2 * GAME_WIDTH);
+    EXPECT_EQ(saved.height, 2 * GAME_HEIGHT);
+    EXPECT_TRUE(shows_first_frame(shrink(saved, 2, mixed)));
+    quit_with_escape(*game);
+}
+
+} // namespace
+} // namespace game::testing
