@@ -272,8 +272,8 @@ static RecordingFigures recording_frames()
     std::filesystem::current_path(folder);
     start_game_in(typical);
     std::vector<double> plain, recording;
-    constexpr CaptureKeys NONE = {false, false};
-    constexpr CaptureKeys TOGGLE = {true, true};
+    constexpr CaptureKeys NONE = {0, false};
+    constexpr CaptureKeys TOGGLE = {1, true};
     for (int i = 0; i < FRAMES_PER_TURN / 10; i++) timed_capture_frame(NONE);
     for (int turn = 0; turn < RECORDING_TURNS; turn++) {
         for (int i = 0; i < FRAMES_PER_TURN; i++) plain.push_back(timed_capture_frame(NONE));
