@@ -286,14 +286,14 @@ static void in_capture_folder(Frames&& frames)
     std::filesystem::remove_all(folder);
 }
 
-constexpr CaptureKeys NO_KEYS = {0, false};
+constexpr CaptureKeys NO_KEYS = {0, 0};
 
 // Turns of frames with no recording and frames of a recording, in the typical
 // world, each frame timed on its own. The frames that start and stop a
 // recording are not counted.
 static CaptureFigures recording_frames()
 {
-    constexpr CaptureKeys TOGGLE = {1, true};
+    constexpr CaptureKeys TOGGLE = {0, 1};
     std::vector<double> plain, recording, recorded;
     in_capture_folder([&] {
         start_game_in(typical);
@@ -318,7 +318,7 @@ static CaptureFigures recording_frames()
 // player's F12 does; the frames after it run while the thread encodes.
 static CaptureFigures screenshot_frames()
 {
-    constexpr CaptureKeys F12 = {1, false};
+    constexpr CaptureKeys F12 = {1, 0};
     std::vector<double> plain, shooting, taking;
     in_capture_folder([&] {
         start_game_in(typical);

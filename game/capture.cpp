@@ -87,8 +87,8 @@ std::optional<std::string> write_capture_file_from(const std::filesystem::path& 
 CaptureStep next_capture_step(RecordingState& state, CaptureKeys keys)
 {
     CaptureStep step = {};
-    const bool toggle = keys.f12_presses > 0 && keys.left_control_down;
-    step.screenshots = keys.left_control_down ? 0 : keys.f12_presses;
+    const bool toggle = keys.control_f12_presses > 0;
+    step.screenshots = keys.f12_presses;
     if (!state.recording) {
         if (toggle) {
             state = {true, 0};

@@ -51,10 +51,11 @@ inline constexpr int GIF_CUBE_LEVELS = 6; // per channel, for colours the game d
 // Types
 // ---------------------------------------------------------------------------
 
-// The capture keys as read in one frame.
+// The capture keys since the last frame read them, each press of F12 taken
+// with Left Control as it was at that press.
 struct CaptureKeys {
-    int f12_presses;        // times F12 went down since the last frame read the keys
-    bool left_control_down; // held
+    int f12_presses;         // times F12 went down, Left Control up
+    int control_f12_presses; // times F12 went down, Left Control held
 };
 
 // What one frame's capture has to do; several may hold at once.
@@ -154,7 +155,7 @@ std::optional<std::string> write_capture_file_from(const std::filesystem::path& 
 // What the keys and the recording's state ask of this frame; advances the state.
 // Each press of F12 alone saves a screenshot, recording or not, however many
 // came since the last frame; Left Control + F12 starts or stops a recording
-// (once a frame, however often it was pressed), which takes every
+// (once a frame, however often it came), which takes every
 // RECORDING_FRAME_INTERVAL-th frame.
 CaptureStep next_capture_step(RecordingState& state, CaptureKeys keys);
 

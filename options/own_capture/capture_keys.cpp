@@ -7,11 +7,12 @@
 // thread, or the screenshot thread, turns the rows round and reads the
 // channels in their order, and writes the file.
 //
-// F12 presses are counted as GLFW reports them, each one, rather than read
-// as raylib's pressed state, which is one a frame and none for a press and
-// release within one frame's events; raylib's queue of pressed keys holds 16
-// a frame. The count goes in front of raylib's own key callback, which still
-// gets every key.
+// F12 presses are counted as GLFW reports them, each one with Left Control as
+// it was at that moment, rather than read as raylib's pressed state, which is
+// one a frame, none for a press and release within one frame's events, and
+// takes Left Control as it is when the frame reads the keys; raylib's queue
+// of pressed keys holds 16 a frame. The count goes in front of raylib's own
+// key callback, which still gets every key.
 #include "game/capture.h"
 
 #include <algorithm>
@@ -48,9 +49,10 @@ static RecordingState recording_state;
 static CaptureStep this_frame;
 static ReadPixels read_pixels = nullptr;
 static PixelStore pixel_store = nullptr;
-// F12 presses since the last frame read the keys, counted by count_key_presses
-// on the frame loop's thread, in raylib's event polling.
-static int f12_presses = 0;
+// The capture keys since the last frame read them, counted by
+// count_key_presses on the frame loop's thread, in raylib's event polling.
+static CaptureKeys presses = {0, 0};
+static bool left_control_held = false;
 static bool counting_presses = false;
 static GLFWkeyfun raylib_key_callback = nullptr;
 
@@ -60,7 +62,10 @@ static GLFWkeyfun raylib_key_callback = nullptr;
 
 static void count_key_presses(GLFWwindow* window, int key, int scancode, int action, int mods)
 {
-    if (key == GLFW_KEY_F12 && action == GLFW_PRESS) f12_presses++;
+    if (key == GLFW_KEY_LEFT_CONTROL) left_control_held = action != GLFW_RELEASE;
+    if (key == GLFW_KEY_F12 && action == GLFW_PRESS) {
+        (left_control_held ? presses.control_f12_presses : presses.f12_presses)++;
+    }
     if (raylib_key_callback != nullptr) raylib_key_callback(window, key, scancode, action, mods);
 }
 
@@ -70,6 +75,7 @@ static void start_counting_presses()
     if (counting_presses) return;
     GLFWwindow* window = glfwGetCurrentContext();
     if (window == nullptr) return;
+    left_control_held = glfwGetKey(window, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS;
     raylib_key_callback = glfwSetKeyCallback(window, count_key_presses);
     counting_presses = true;
 }
@@ -77,14 +83,19 @@ static void start_counting_presses()
 void handle_capture_keys()
 {
     start_counting_presses();
+    if (counting_presses) {
+        handle_capture_keys(std::exchange(presses, {0, 0}));
+        return;
+    }
     // Without a GLFW window (never in these builds) raylib's state is all there is.
-    const int presses = counting_presses ? std::exchange(f12_presses, 0) : IsKeyPressed(KEY_F12) ? 1 : 0;
-    handle_capture_keys({presses, IsKeyDown(KEY_LEFT_CONTROL)});
+    const int pressed = IsKeyPressed(KEY_F12) ? 1 : 0;
+    const bool control = IsKeyDown(KEY_LEFT_CONTROL);
+    handle_capture_keys({control ? 0 : pressed, control ? pressed : 0});
 }
 
 bool capture_keys_waiting()
 {
-    return f12_presses > 0;
+    return presses.f12_presses > 0 || presses.control_f12_presses > 0;
 }
 
 void handle_capture_keys(CaptureKeys keys)

@@ -244,14 +244,12 @@ TEST_F(CaptureFolder, AFolderThatIsNotThereGivesAnError)
 TEST(CaptureSteps, F12AloneTakesAScreenshotAndControlF12TogglesARecording)
 {
     RecordingState state = {};
-    const CaptureKeys none = {0, false};
-    const CaptureKeys f12 = {1, false};
-    const CaptureKeys control_f12 = {1, true};
-    const CaptureKeys control = {0, true};
+    const CaptureKeys none = {0, 0};
+    const CaptureKeys f12 = {1, 0};
+    const CaptureKeys control_f12 = {0, 1};
 
     CaptureStep step = next_capture_step(state, none);
     EXPECT_FALSE(step.screenshots > 0 || step.start_recording || step.record_frame || step.stop_recording);
-    EXPECT_EQ(next_capture_step(state, control).screenshots, 0);
 
     step = next_capture_step(state, f12);
     EXPECT_EQ(step.screenshots, 1);
@@ -279,7 +277,7 @@ TEST(CaptureSteps, F12AloneTakesAScreenshotAndControlF12TogglesARecording)
     EXPECT_FALSE(next_capture_step(state, none).record_frame);
 }
 
-TEST(CaptureSteps, EveryF12PressSinceTheLastFrameIsAScreenshotAndControlTogglesOnceAFrame)
+TEST(CaptureSteps, EveryF12PressSinceTheLastFrameIsAScreenshotAndControlF12TogglesOnceAFrame)
 {
     struct Case {
         const char* what;
@@ -288,9 +286,10 @@ TEST(CaptureSteps, EveryF12PressSinceTheLastFrameIsAScreenshotAndControlTogglesO
         bool toggles;
     };
     const Case cases[] = {
-        {"three presses in one frame's events", {3, false}, 3, false},
-        {"seventeen, more than raylib's queue of pressed keys holds", {17, false}, 17, false},
-        {"two presses with Left Control held", {2, true}, 0, true},
+        {"three presses in one frame's events", {3, 0}, 3, false},
+        {"seventeen, more than raylib's queue of pressed keys holds", {17, 0}, 17, false},
+        {"two presses with Left Control held", {0, 2}, 0, true},
+        {"one press with Left Control and two without, in one frame", {2, 1}, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,14 +308,14 @@ TEST(CaptureSteps, TheIndicatorBlinksEveryFifteenFramesOnlyWhileRecording)
 {
     RecordingState state = {};
     EXPECT_FALSE(indicator_visible(state));
-    next_capture_step(state, {1, true});
+    next_capture_step(state, {0, 1});
     std::vector<bool> shown;
     for (int frame = 0; frame < 60; frame++) {
         shown.push_back(indicator_visible(state));
-        next_capture_step(state, {0, false});
+        next_capture_step(state, {0, 0});
     }
     for (int frame = 0; frame < 60; frame++) EXPECT_EQ(shown[frame], (frame / 15) % 2 == 0) << frame;
-    next_capture_step(state, {1, true});
+    next_capture_step(state, {0, 1});
     EXPECT_FALSE(indicator_visible(state));
 }
 

@@ -141,6 +141,32 @@ TEST_F(CaptureTest, FiftyFastF12PressesGiveFiftyScreenshotsNumberedInTurn)
     EXPECT_EQ(read_file(folder.file("screenshot000.png")), "first");
 }
 
+TEST_F(CaptureTest, AFastLeftControlF12StartsAndStopsARecordingNeverAScreenshot)
+{
+    // Down and up again within a few milliseconds: often within one frame's
+    // events, where Left Control is up again by the time the frame reads it.
+    const auto control_f12_fast = [](const WindowProcess& game) {
+        constexpr milliseconds APART{2};
+        for (const auto& [key, down] : {std::pair{"Control_L", true}, std::pair{"F12", true}, std::pair{"F12", false},
+                                        std::pair{"Control_L", false}}) {
+            down ? game.press(key) : game.release(key);
+            std::this_thread::sleep_for(APART);
+        }
+    };
+    PlayFolder folder;
+    auto game = start_game(folder.dir.path);
+    ASSERT_TRUE(game);
+    control_f12_fast(*game);
+    ASSERT_TRUE(wait_for_output(*game, "GIF recording started", FRAME_TIMEOUT)) << game->output();
+    std::this_thread::sleep_for(milliseconds(300));
+    control_f12_fast(*game);
+    ASSERT_TRUE(wait_for_output(*game, "GIF recording saved successfully", FRAME_TIMEOUT)) << game->output();
+    quit(*game);
+    EXPECT_EQ(count_of(game->output(), "Screenshot"), 0) << game->output();
+    EXPECT_EQ(count_of(game->output(), "GIF recording"), 2) << game->output();
+    EXPECT_FALSE(fs::exists(folder.file("screenshot000.png")));
+}
+
 TEST_F(CaptureTest, ScreenshotsNotYetWrittenAreWrittenBeforeTheGameEnds)
 {
     struct Case {
