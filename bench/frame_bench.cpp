@@ -1,7 +1,8 @@
 // The game's per-frame work beside a bare raylib loop that issues the same
 // texture draws from a flat list, in one window opened once; and the time to
 // format one status line; and the game's frame with its capture step while
-// a GIF recording runs beside the same frame while none does.
+// a GIF recording runs, and while screenshots are taken, beside the same frame
+// while none is.
 //
 // Frames are whole frames, BeginDrawing to EndDrawing, with no frame-rate
 // target, so raylib's batch is drawn and presented as in play and nothing
@@ -13,8 +14,8 @@
 // Besides Google Benchmark's own flags it takes --results=FILE, to which it
 // writes "key value" lines: the medians over the repetitions of each
 // benchmark's time (ns) and counters, the worlds' tree counts, the recording
-// frames' median and 99th percentile (µs) and the renderer that raylib
-// reported.
+// and screenshot frames' medians and 99th percentiles (µs) and the renderer
+// that raylib reported.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -45,7 +46,9 @@ namespace game::bench {
 
 constexpr unsigned WORLD_SEED = 2024; // one typical world (605 trees) for both loops and every run
 constexpr int RECORDING_TURNS = 8;    // turns of frames recording and not, one after the other
+constexpr int SCREENSHOT_TURNS = 8;   // turns of frames taking screenshots and not, one after the other
 constexpr int FRAMES_PER_TURN = 300;  // frames; one in ten of a recording's are recorded
+constexpr int SCREENSHOT_EVERY = 30;  // frames of a screenshot turn per screenshot
 
 struct TextureDraw {
     Rectangle source;
@@ -254,36 +257,86 @@ static double percentile(std::vector<double> samples, double share)
     return samples[rank > 0 ? rank - 1 : 0];
 }
 
-struct RecordingFigures {
-    double plain_median_us, plain_p99_us;         // frames with no recording running
-    double recording_median_us, recording_p99_us; // frames of a recording, the recorded ones among them
+// Medians and 99th percentiles (µs) of frames with no capture beside frames
+// of a run of captures, and the median of the frames in that run that take one.
+struct CaptureFigures {
+    double plain_median_us, plain_p99_us;
+    double capturing_median_us, capturing_p99_us;
+    double taking_median_us;
 };
 
-// Turns of frames with no recording and frames of a recording, in the typical
-// world, each frame timed on its own. The frames that start and stop a
-// recording are not counted. The recordings go into a folder of their own,
-// removed afterwards.
-static RecordingFigures recording_frames()
+static CaptureFigures figures_of(const std::vector<double>& plain, const std::vector<double>& capturing,
+                                 const std::vector<double>& taking)
+{
+    return {percentile(plain, 0.5), percentile(plain, 0.99), percentile(capturing, 0.5), percentile(capturing, 0.99),
+            percentile(taking, 0.5)};
+}
+
+// Runs `frames` in a folder of its own, where the captures go, removed afterwards.
+template <typename Frames>
+static void in_capture_folder(Frames&& frames)
 {
     const std::filesystem::path home = std::filesystem::current_path();
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("vask-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
-    start_game_in(typical);
-    std::vector<double> plain, recording;
-    constexpr CaptureKeys NONE = {false, false};
-    constexpr CaptureKeys TOGGLE = {true, true};
-    for (int i = 0; i < FRAMES_PER_TURN / 10; i++) timed_capture_frame(NONE);
-    for (int turn = 0; turn < RECORDING_TURNS; turn++) {
-        for (int i = 0; i < FRAMES_PER_TURN; i++) plain.push_back(timed_capture_frame(NONE));
-        timed_capture_frame(TOGGLE);
-        for (int i = 0; i < FRAMES_PER_TURN; i++) recording.push_back(timed_capture_frame(NONE));
-        timed_capture_frame(TOGGLE);
-    }
+    frames();
     std::filesystem::current_path(home);
     std::filesystem::remove_all(folder);
-    return {percentile(plain, 0.5), percentile(plain, 0.99), percentile(recording, 0.5), percentile(recording, 0.99)};
+}
+
+constexpr CaptureKeys NO_KEYS = {0, 0};
+
+// Turns of frames with no recording and frames of a recording, in the typical
+// world, each frame timed on its own. The frames that start and stop a
+// recording are not counted.
+static CaptureFigures recording_frames()
+{
+    constexpr CaptureKeys TOGGLE = {0, 1};
+    std::vector<double> plain, recording, recorded;
+    in_capture_folder([&] {
+        start_game_in(typical);
+        for (int i = 0; i < FRAMES_PER_TURN / 10; i++) timed_capture_frame(NO_KEYS);
+        for (int turn = 0; turn < RECORDING_TURNS; turn++) {
+            for (int i = 0; i < FRAMES_PER_TURN; i++) plain.push_back(timed_capture_frame(NO_KEYS));
+            timed_capture_frame(TOGGLE);
+            for (int i = 1; i <= FRAMES_PER_TURN; i++) {
+                recording.push_back(timed_capture_frame(NO_KEYS));
+                if (i % RECORDING_FRAME_INTERVAL == 0) recorded.push_back(recording.back());
+            }
+            timed_capture_frame(TOGGLE);
+        }
+    });
+    return figures_of(plain, recording, recorded);
+}
+
+// Turns of frames with no screenshot and frames of which every
+// SCREENSHOT_EVERY-th takes one (one press of F12), in the typical world,
+// each frame timed on its own. Before each screenshot the one before it is
+// written, untimed, so that every screenshot finds the thread idle, as a
+// player's F12 does; the frames after it run while the thread encodes.
+static CaptureFigures screenshot_frames()
+{
+    constexpr CaptureKeys F12 = {1, 0};
+    std::vector<double> plain, shooting, taking;
+    in_capture_folder([&] {
+        start_game_in(typical);
+        // The first screenshot starts the thread and allocates its slot.
+        timed_capture_frame(F12);
+        wait_for_screenshots();
+        for (int turn = 0; turn < SCREENSHOT_TURNS; turn++) {
+            for (int i = 0; i < FRAMES_PER_TURN; i++) plain.push_back(timed_capture_frame(NO_KEYS));
+            for (int i = 0; i < FRAMES_PER_TURN; i++) {
+                const bool shoot = i % SCREENSHOT_EVERY == 0;
+                if (shoot) wait_for_screenshots();
+                shooting.push_back(timed_capture_frame(shoot ? F12 : NO_KEYS));
+                if (shoot) taking.push_back(shooting.back());
+            }
+        }
+        wait_for_screenshots();
+    });
+    return figures_of(plain, shooting, taking);
 }
 
 // The console report as usual, and the median over the repetitions of each
@@ -363,11 +416,17 @@ static int run_benchmarks(int argc, char** argv)
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const RecordingFigures recorded = recording_frames();
+    const CaptureFigures recorded = recording_frames();
     std::printf("frames not recording: median %.0f us, 99th percentile %.0f us\n", recorded.plain_median_us,
                 recorded.plain_p99_us);
-    std::printf("frames recording: median %.0f us, 99th percentile %.0f us\n", recorded.recording_median_us,
-                recorded.recording_p99_us);
+    std::printf("frames recording: median %.0f us, 99th percentile %.0f us; the recorded ones: median %.0f us\n",
+                recorded.capturing_median_us, recorded.capturing_p99_us, recorded.taking_median_us);
+    const CaptureFigures shots = screenshot_frames();
+    std::printf("frames with no screenshot: median %.0f us, 99th percentile %.0f us\n", shots.plain_median_us,
+                shots.plain_p99_us);
+    std::printf(
+        "frames taking screenshots: median %.0f us, 99th percentile %.0f us; those taking one: median %.0f us\n",
+        shots.capturing_median_us, shots.capturing_p99_us, shots.taking_median_us);
     finish_capture();
     unload_tilemap();
     CloseWindow();
@@ -377,9 +436,16 @@ static int run_benchmarks(int argc, char** argv)
     for (const auto& [name, value] : reporter.medians) out << name << ' ' << value << '\n';
     out << "record_plain_median_us " << recorded.plain_median_us << '\n';
     out << "record_plain_p99_us " << recorded.plain_p99_us << '\n';
-    out << "record_on_median_us " << recorded.recording_median_us << '\n';
-    out << "record_on_p99_us " << recorded.recording_p99_us << '\n';
+    out << "record_on_median_us " << recorded.capturing_median_us << '\n';
+    out << "record_on_p99_us " << recorded.capturing_p99_us << '\n';
     out << "record_frames " << RECORDING_TURNS * FRAMES_PER_TURN << '\n';
+    out << "shot_plain_median_us " << shots.plain_median_us << '\n';
+    out << "shot_plain_p99_us " << shots.plain_p99_us << '\n';
+    out << "shot_on_median_us " << shots.capturing_median_us << '\n';
+    out << "shot_on_p99_us " << shots.capturing_p99_us << '\n';
+    out << "shot_taking_median_us " << shots.taking_median_us << '\n';
+    out << "shot_frames " << SCREENSHOT_TURNS * FRAMES_PER_TURN << '\n';
+    out << "shot_every " << SCREENSHOT_EVERY << '\n';
     out << "trees_typical " << typical.trees << '\n';
     out << "trees_full " << full.trees << '\n';
     out << "draws_typical " << typical.draws.size() << '\n';

@@ -41,10 +41,18 @@ if(VASK_CAPTURE_MODE STREQUAL "full")
     message(FATAL_ERROR "GIF recording needs giflib 5 (Debian package libgif-dev; for Windows, "
                         "scripts/windows cross-builds it); or configure with -DVASK_CAPTURE=off")
   endif()
-  # The recording's encoder runs on a thread of its own.
+  # The recording's encoder and the screenshots' PNG writer run on threads of
+  # their own, which each platform starts in its way (game/worker_thread.h).
   find_package(Threads REQUIRED)
   set(VASK_CAPTURE_SOURCES options/own_capture/capture_keys.cpp options/own_capture/recording_worker.cpp
-    options/own_capture/recording_worker.h options/giflib/gif_encoder.cpp)
+    options/own_capture/recording_worker.h options/own_capture/screenshot_queue.cpp
+    options/own_capture/screenshot_queue.h options/own_capture/screenshot_worker.cpp
+    options/own_capture/screenshot_worker.h options/giflib/gif_encoder.cpp game/worker_thread.h)
+  if(WIN32)
+    list(APPEND VASK_CAPTURE_SOURCES platform/windows/worker_thread.cpp)
+  else()
+    list(APPEND VASK_CAPTURE_SOURCES platform/posix/worker_thread.cpp)
+  endif()
   set(VASK_CAPTURE_LIBRARIES GIF::GIF Threads::Threads)
 else()
   set(VASK_CAPTURE_SOURCES options/no_capture/capture_keys.cpp options/no_gif/gif_encoder.cpp)

@@ -5,8 +5,8 @@ namespace game {
 CaptureStep next_capture_step(RecordingState& state, CaptureKeys keys)
 {
     CaptureStep step = {};
-    const bool toggle = keys.f12_pressed && keys.left_control_down;
-    step.screenshot = keys.f12_pressed && !keys.left_control_down;
+    const bool toggle = keys.control_f12_presses > 0;
+    step.screenshots = keys.f12_presses;
     if (!state.recording) {
         if (toggle) {
             state = {true, 0};

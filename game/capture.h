@@ -33,15 +33,16 @@ inline constexpr Color INDICATOR_TEXT_COLOR = {230, 41, 55, 255};   // red
 // Types
 // ---------------------------------------------------------------------------
 
-// The capture keys as read in one frame.
+// The capture keys since the last frame read them, each press of F12 taken
+// with Left Control as it was at that press.
 struct CaptureKeys {
-    bool f12_pressed;       // went down since the last frame
-    bool left_control_down; // held
+    int f12_presses;         // times F12 went down, Left Control up
+    int control_f12_presses; // times F12 went down, Left Control held
 };
 
 // What one frame's capture has to do; several may hold at once.
 struct CaptureStep {
-    bool screenshot;
+    int screenshots; // files to save of this frame, one per F12 press
     bool start_recording;
     bool record_frame; // the frame goes into the recording, the starting frame included
     bool stop_recording;
@@ -58,8 +59,10 @@ struct RecordingState {
 // ---------------------------------------------------------------------------
 
 // What the keys and the recording's state ask of this frame; advances the state.
-// F12 alone takes a screenshot, recording or not; Left Control + F12 starts or
-// stops a recording, which takes every RECORDING_FRAME_INTERVAL-th frame.
+// Each press of F12 alone saves a screenshot, recording or not, however many
+// came since the last frame; Left Control + F12 starts or stops a recording
+// (once a frame, however often it came), which takes every
+// RECORDING_FRAME_INTERVAL-th frame.
 CaptureStep next_capture_step(RecordingState& state, CaptureKeys keys);
 
 // True in frames of a recording in which the indicator shows.
@@ -70,10 +73,17 @@ bool indicator_visible(const RecordingState& state);
 void handle_capture_keys();
 // The same for keys read elsewhere, such as a benchmark's.
 void handle_capture_keys(CaptureKeys keys);
+// True when capture keys were pressed since the last frame read them, such as
+// in the events that closed the window: one frame more takes them.
+bool capture_keys_waiting();
 // Takes this frame's capture, then draws the indicator; call after everything
 // else is drawn, before EndDrawing.
 void capture_drawn_frame();
-// Saves a recording still running; call after the frame loop.
+// Waits until every screenshot taken so far is written, and logs them: for a
+// benchmark, whose timed frames are to start with none being written.
+void wait_for_screenshots();
+// Saves a recording still running and the screenshots not yet written; call
+// after the frame loop.
 void finish_capture();
 
 } // namespace game

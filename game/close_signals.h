@@ -4,19 +4,12 @@
 // platform/posix/ or platform/windows/.
 #pragma once
 
-#include <functional>
-
 namespace game {
 
 // Starts listening; call once the window is open. `native_window` is the
 // window's handle (raylib's GetWindowHandle); `save_now` saves what the game
 // holds, for an end that will not wait for the frame loop.
 void watch_close_signals(void* native_window, void (*save_now)());
-
-// Runs `make_thread`, which starts a thread: the thread never takes the
-// requests above, so that they all reach the frame loop's thread. Exceptions
-// pass through.
-void make_thread_without_close_signals(const std::function<void()>& make_thread);
 
 // True once something outside the window has asked the game to end.
 bool close_signalled();

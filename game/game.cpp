@@ -273,6 +273,8 @@ void game_loop()
 {
     // A signal from outside ends the game as the window's close does.
     while (!WindowShouldClose() && !close_signalled()) run_frame();
+    // Screenshots asked for in the same events as the close are still taken.
+    if (capture_keys_waiting()) run_frame();
 }
 
 bool open_window()

@@ -11,7 +11,16 @@ void handle_capture_keys(CaptureKeys)
 {
 }
 
+bool capture_keys_waiting()
+{
+    return false;
+}
+
 void capture_drawn_frame()
+{
+}
+
+void wait_for_screenshots()
 {
 }
 

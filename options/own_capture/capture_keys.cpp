@@ -1,13 +1,23 @@
 // The capture keys in a running game: reading F12 and Left Control, taking the
 // drawn frame from the window, saving the files and drawing the indicator.
-// A recorded frame is read from OpenGL straight into a slot of the
-// recording's queue, rows bottom up and blue first as OpenGL gives them
-// fastest (the software renderer's own order: RGBA takes twice as long): no
-// allocation, no copy and no flip in the frame; the encoder's thread turns
-// the rows round and reads the channels in their order.
+// A recorded frame, or a screenshot, is read from OpenGL straight into a slot
+// of its queue, rows bottom up and blue first as OpenGL gives them fastest
+// (the software renderer's own order: RGBA takes twice as long): no
+// allocation, no copy and no flip in the frame; the recording's encoder
+// thread, or the screenshot thread, turns the rows round and reads the
+// channels in their order, and writes the file.
+//
+// F12 presses are counted as GLFW reports them, each one with Left Control as
+// it was at that moment, rather than read as raylib's pressed state, which is
+// one a frame, none for a press and release within one frame's events, and
+// takes Left Control as it is when the frame reads the keys; raylib's queue
+// of pressed keys holds 16 a frame. The count goes in front of raylib's own
+// key callback, which still gets every key.
 #include "game/capture.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 // GLFW declares the OpenGL types, and finds OpenGL's functions in the
 // context it made; only glReadPixels and glPixelStorei are needed, which
@@ -17,6 +27,7 @@
 
 #include "game/capture_files.h"
 #include "options/own_capture/recording_worker.h"
+#include "options/own_capture/screenshot_worker.h"
 
 namespace game {
 
@@ -39,49 +50,58 @@ static RecordingState recording_state;
 static CaptureStep this_frame;
 static ReadPixels read_pixels = nullptr;
 static PixelStore pixel_store = nullptr;
+// The capture keys since the last frame read them, counted by
+// count_key_presses on the frame loop's thread, in raylib's event polling.
+static CaptureKeys presses = {0, 0};
+static bool left_control_held = false;
+static bool counting_presses = false;
+static GLFWkeyfun raylib_key_callback = nullptr;
 
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
+static void count_key_presses(GLFWwindow* window, int key, int scancode, int action, int mods)
+{
+    if (key == GLFW_KEY_LEFT_CONTROL) left_control_held = action != GLFW_RELEASE;
+    if (key == GLFW_KEY_F12 && action == GLFW_PRESS) {
+        (left_control_held ? presses.control_f12_presses : presses.f12_presses)++;
+    }
+    if (raylib_key_callback != nullptr) raylib_key_callback(window, key, scancode, action, mods);
+}
+
+// Puts the count in front of raylib's key callback, once the window is there.
+static void start_counting_presses()
+{
+    if (counting_presses) return;
+    GLFWwindow* window = glfwGetCurrentContext();
+    if (window == nullptr) return;
+    left_control_held = glfwGetKey(window, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS;
+    raylib_key_callback = glfwSetKeyCallback(window, count_key_presses);
+    counting_presses = true;
+}
+
 void handle_capture_keys()
 {
-    handle_capture_keys({IsKeyPressed(KEY_F12), IsKeyDown(KEY_LEFT_CONTROL)});
+    start_counting_presses();
+    if (counting_presses) {
+        handle_capture_keys(std::exchange(presses, {0, 0}));
+        return;
+    }
+    // Without a GLFW window (never in these builds) raylib's state is all there is.
+    const int pressed = IsKeyPressed(KEY_F12) ? 1 : 0;
+    const bool control = IsKeyDown(KEY_LEFT_CONTROL);
+    handle_capture_keys({control ? 0 : pressed, control ? pressed : 0});
+}
+
+bool capture_keys_waiting()
+{
+    return presses.f12_presses > 0 || presses.control_f12_presses > 0;
 }
 
 void handle_capture_keys(CaptureKeys keys)
 {
     this_frame = next_capture_step(recording_state, keys);
-}
-
-// Saves a finished capture into the working directory, with one log line.
-static void save_capture(std::string_view stem, std::string_view extension, const void* bytes, std::size_t size,
-                         const char* what)
-{
-    std::string error;
-    const auto name = write_new_capture_file(".", stem, extension, bytes, size, error);
-    if (name) {
-        TraceLog(LOG_INFO, "SYSTEM: [%s] %s saved successfully", name->c_str(), what);
-    } else {
-        const std::string wanted = capture_file_name(stem, lowest_free_capture_number(".", stem, extension), extension);
-        TraceLog(LOG_WARNING, "SYSTEM: [%s] %s could not be saved: %s", wanted.c_str(), what, error.c_str());
-    }
-}
-
-static void take_screenshot()
-{
-    Image frame = LoadImageFromScreen();
-    int size = 0;
-    unsigned char* png = frame.data == nullptr ? nullptr : ExportImageToMemory(frame, ".png", &size);
-    if (frame.data == nullptr) {
-        TraceLog(LOG_WARNING, "SYSTEM: The frame could not be read for a screenshot");
-    } else if (png == nullptr || size <= 0) {
-        TraceLog(LOG_WARNING, "SYSTEM: Screenshot could not be encoded");
-    } else {
-        save_capture(SCREENSHOT_STEM, SCREENSHOT_EXTENSION, png, static_cast<std::size_t>(size), "Screenshot");
-    }
-    MemFree(png);
-    UnloadImage(frame);
 }
 
 // One log line for a recording that ended, saved whole or not.
@@ -136,6 +156,47 @@ static bool find_pixel_reading()
     if (read_pixels == nullptr) read_pixels = reinterpret_cast<ReadPixels>(glfwGetProcAddress("glReadPixels"));
     if (pixel_store == nullptr) pixel_store = reinterpret_cast<PixelStore>(glfwGetProcAddress("glPixelStorei"));
     return read_pixels != nullptr && pixel_store != nullptr;
+}
+
+// Reads the drawn frame into a slot of the screenshot queue, to be saved
+// `files` times by the screenshot thread.
+static void take_screenshots(int files)
+{
+    const int width = GetRenderWidth();
+    const int height = GetRenderHeight();
+    std::string error;
+    ScreenshotSlot* slot = nullptr;
+    if (!find_pixel_reading()) {
+        error = "OpenGL cannot read the frame";
+    } else if (width <= 0 || height <= 0) {
+        error = "the window has no size";
+    } else {
+        slot = claim_screenshot_slot(width, height, error);
+    }
+    if (slot == nullptr) {
+        if (files == 1) {
+            TraceLog(LOG_WARNING, "SYSTEM: Screenshot could not be taken: %s", error.c_str());
+        } else {
+            TraceLog(LOG_WARNING, "SYSTEM: %i screenshots could not be taken: %s", files, error.c_str());
+        }
+        return;
+    }
+    read_pixels(0, 0, width, height, BGRA_FORMAT, GL_UNSIGNED_BYTE, slot->bgra.data());
+    queue_claimed_screenshot(*slot, files);
+}
+
+// One log line for each screenshot file the thread has written or failed to.
+static void report_screenshots()
+{
+    ScreenshotResult result;
+    while (next_screenshot_result(result)) {
+        if (result.saved) {
+            TraceLog(LOG_INFO, "SYSTEM: [%s] Screenshot saved successfully", result.name.c_str());
+        } else {
+            TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be saved: %s", result.name.c_str(),
+                     result.error.c_str());
+        }
+    }
 }
 
 // Reads the top left of the drawn frame into `slot`, of room for `width` x
@@ -194,21 +255,36 @@ static void draw_indicator()
 
 void capture_drawn_frame()
 {
+    report_screenshots();
     check_recording();
     if (this_frame.stop_recording) end_recording();
-    if (this_frame.screenshot || this_frame.record_frame) {
+    if (this_frame.screenshots > 0 || this_frame.record_frame) {
         // Everything drawn so far reaches the frame buffer before it is read.
         rlDrawRenderBatchActive();
     }
-    if (this_frame.screenshot) take_screenshot();
+    if (this_frame.screenshots > 0) take_screenshots(this_frame.screenshots);
     if (this_frame.record_frame) record();
     if (indicator_visible(recording_state)) draw_indicator();
+}
+
+void wait_for_screenshots()
+{
+    wait_for_screenshot_worker();
+    report_screenshots();
+}
+
+// Writes the screenshots still queued and ends their thread.
+static void finish_screenshots()
+{
+    stop_screenshot_worker();
+    report_screenshots();
 }
 
 void finish_capture()
 {
     end_recording();
     recording_state = {};
+    finish_screenshots();
 }
 
 } // namespace game

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "game/capture_files.h"
-#include "game/close_signals.h"
+#include "game/worker_thread.h"
 
 namespace game {
 
@@ -87,7 +87,7 @@ bool start_recording_worker(const std::filesystem::path& folder, int width, int 
     worker.ended = false;
     worker.result = false;
     try {
-        make_thread_without_close_signals([] { worker.thread = std::thread(encode_queued_frames); });
+        worker.thread = start_worker_thread(encode_queued_frames);
     } catch (const std::system_error& no_thread) {
         // A thread or process limit: no recording, and no file left of it.
         error = std::string("the encoder's thread could not be made: ") + no_thread.what();

@@ -17,14 +17,14 @@
 // SIGXFSZ is ignored, so that a write past a file size limit (ulimit -f)
 // fails with EFBIG and is handled as a full disk, instead of killing the
 // game in the middle of a frame.
-// The encoder's thread is made with the close signals blocked, so that they
-// all reach the frame loop's thread.
+// The capture's threads are made with the close signals blocked
+// (platform/posix/worker_thread.cpp), so that they all reach the frame loop's
+// thread.
 // (The web build links this too; nothing sends a page these signals.)
 #include "game/close_signals.h"
 
 #include <atomic>
 #include <csignal>
-#include <pthread.h>
 
 namespace game {
 
@@ -78,20 +78,6 @@ void watch_close_signals(void* /*native_window*/, void (* /*save_now*/)())
         sigaction(signal, &action, nullptr);
     }
     std::signal(SIGXFSZ, SIG_IGN);
-}
-
-void make_thread_without_close_signals(const std::function<void()>& make_thread)
-{
-    const sigset_t blocked = close_signal_set();
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &blocked, &before);
-    try {
-        make_thread();
-    } catch (...) {
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool close_signalled()

@@ -33,12 +33,6 @@ void watch_close_signals(void* native_window, void (*save_now)())
                                                                    reinterpret_cast<LONG_PTR>(on_window_message)));
 }
 
-// Window messages go to the window's own thread alone.
-void make_thread_without_close_signals(const std::function<void()>& make_thread)
-{
-    make_thread();
-}
-
 bool close_signalled()
 {
     return requested;

@@ -73,6 +73,140 @@ TEST_F(CaptureTest, F12SavesTheFrameUnderTheNextFreeNumber)
     quit(*game);
 }
 
+// Presses and lets go of F12 `presses` times, as fast as X keeps the events
+// apart: a millisecond or more between them, so that each has an X time of
+// its own (GLFW drops a key's press that has the time of the one before, as
+// its input method's copy of it). Many presses fall into each frame's events.
+void press_f12_fast(const WindowProcess& game, int presses)
+{
+    constexpr milliseconds APART{2};
+    for (int i = 0; i < presses; i++) {
+        game.press("F12");
+        std::this_thread::sleep_for(APART);
+        game.release("F12");
+        std::this_thread::sleep_for(APART);
+    }
+}
+
+// The screenshot files that `output` says were saved, in the order it says so.
+std::vector<std::string> saved_screenshots(const std::string& output)
+{
+    std::vector<std::string> names;
+    const std::string saved = "] Screenshot saved successfully";
+    for (std::size_t at = output.find(saved); at != std::string::npos; at = output.find(saved, at + 1)) {
+        const std::size_t open = output.rfind('[', at);
+        names.push_back(output.substr(open + 1, at - open - 1));
+    }
+    return names;
+}
+
+// `count` names from screenshotNNN.png on, numbered in turn.
+std::vector<std::string> screenshots_from(int first, int count)
+{
+    std::vector<std::string> names;
+    for (int i = first; i < first + count; i++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "screenshot%03d.png", i);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Every one of `names` in `folder` is a PNG of the game's frame.
+void expect_frames(const PlayFolder& folder, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const Screenshot frame = read_image(folder.file(name));
+        EXPECT_EQ(frame.width, GAME_WIDTH);
+        EXPECT_EQ(frame.height, GAME_HEIGHT);
+        EXPECT_TRUE(frame.width > 0 && shows_player_centred(frame));
+    }
+}
+
+TEST_F(CaptureTest, FiftyFastF12PressesGiveFiftyScreenshotsNumberedInTurn)
+{
+    constexpr int PRESSES = 50;
+    // Each file is encoded and written in far less, even under the sanitizers.
+    constexpr milliseconds EACH{2000};
+    PlayFolder folder;
+    std::ofstream(folder.file("screenshot000.png")) << "first";
+    auto game = start_game(folder.dir.path);
+    ASSERT_TRUE(game);
+    press_f12_fast(*game, PRESSES);
+    const bool all = wait_until([&] { return saved_screenshots(game->output()).size() >= PRESSES; }, PRESSES * EACH);
+    EXPECT_TRUE(all) << "the game saved " << saved_screenshots(game->output()).size() << " of " << PRESSES
+                     << " screenshots: " << game->output();
+    quit(*game);
+
+    const std::string output = game->output();
+    EXPECT_EQ(saved_screenshots(output), screenshots_from(1, PRESSES)) << output;
+    EXPECT_EQ(count_of(output, "Screenshot could not"), 0) << output;
+    EXPECT_EQ(count_of(output, "screenshots could not"), 0) << output;
+    expect_frames(folder, screenshots_from(1, PRESSES));
+    EXPECT_FALSE(fs::exists(folder.file(screenshots_from(PRESSES + 1, 1)[0])));
+    EXPECT_EQ(read_file(folder.file("screenshot000.png")), "first");
+}
+
+TEST_F(CaptureTest, AFastLeftControlF12StartsAndStopsARecordingNeverAScreenshot)
+{
+    // Down and up again within a few milliseconds: often within one frame's
+    // events, where Left Control is up again by the time the frame reads it.
+    const auto control_f12_fast = [](const WindowProcess& game) {
+        constexpr milliseconds APART{2};
+        for (const auto& [key, down] : {std::pair{"Control_L", true}, std::pair{"F12", true}, std::pair{"F12", false},
+                                        std::pair{"Control_L", false}}) {
+            down ? game.press(key) : game.release(key);
+            std::this_thread::sleep_for(APART);
+        }
+    };
+    PlayFolder folder;
+    auto game = start_game(folder.dir.path);
+    ASSERT_TRUE(game);
+    control_f12_fast(*game);
+    ASSERT_TRUE(wait_for_output(*game, "GIF recording started", FRAME_TIMEOUT)) << game->output();
+    std::this_thread::sleep_for(milliseconds(300));
+    control_f12_fast(*game);
+    ASSERT_TRUE(wait_for_output(*game, "GIF recording saved successfully", FRAME_TIMEOUT)) << game->output();
+    quit(*game);
+    EXPECT_EQ(count_of(game->output(), "Screenshot"), 0) << game->output();
+    EXPECT_EQ(count_of(game->output(), "GIF recording"), 2) << game->output();
+    EXPECT_FALSE(fs::exists(folder.file("screenshot000.png")));
+}
+
+TEST_F(CaptureTest, ScreenshotsNotYetWrittenAreWrittenBeforeTheGameEnds)
+{
+    struct Case {
+        const char* what;
+        void (*end)(WindowProcess& game);
+        int status;
+    };
+    const Case cases[] = {
+        {"Escape", [](WindowProcess& game) { game.press("Escape"); }, 0},
+        {"the close button", [](WindowProcess& game) { game.request_close(); }, 0},
+        {"SIGTERM", [](WindowProcess& game) { kill(game.pid(), SIGTERM); }, -SIGTERM},
+    };
+    // More than the thread writes in the moment the game takes to end.
+    constexpr int PRESSES = 12;
+    constexpr milliseconds EACH{2000}; // as above
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayFolder folder;
+        auto game = start_game(folder.dir.path);
+        ASSERT_TRUE(game);
+        press_f12_fast(*game, PRESSES);
+        c.end(*game);
+        const auto status = game->wait_for_exit(PRESSES * EACH);
+        game->release("Escape");
+        ASSERT_TRUE(status.has_value()) << "the game did not end";
+        EXPECT_EQ(*status, c.status) << game->state();
+        const std::string output = game->output();
+        EXPECT_EQ(saved_screenshots(output), screenshots_from(0, PRESSES)) << output;
+        expect_frames(folder, screenshots_from(0, PRESSES));
+        EXPECT_TRUE(sheet_loaded_and_unloaded(output));
+    }
+}
+
 TEST_F(CaptureTest, ARecordingOfTwoSecondsWithAStep)
 {
     PlayFolder folder;
