@@ -15,6 +15,10 @@ void report_no_window(const char* title);
 // `sentence` says why. The game then ends without opening a window.
 void report_bad_command_line(const char* title, const char* sentence);
 
+// Shows `usage`, the game's options (lines that each end in "\n"), where the
+// user who asked for them with --help will see them.
+void report_usage(const char* title, const char* usage);
+
 // One line in the game's log naming the seed of this run's layout and how to
 // play that layout again.
 void report_layout_seed(const char* title, std::uint32_t seed);
