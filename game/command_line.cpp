@@ -39,11 +39,12 @@ std::string shown_argument(std::string_view text)
 
 std::string usage_text()
 {
-    return std::string("usage: ") + COMMAND_NAME + " [" + SEED_OPTION + " N]\n" +
-           "Walk among the trees of a new layout, or of the layout of seed N.\n" +
-           "  " + SEED_OPTION + " N    play the layout of seed N again, N being\n" +
-           "              " + seed_range() + "; each run logs its seed\n" +
-           "  " + SHORT_HELP_OPTION + ", " + HELP_OPTION + "  show these options and exit\n";
+    std::string usage = std::string("usage: ") + COMMAND_NAME + " [" + SEED_OPTION + " N]\n";
+    usage += "Walk among the trees of a new layout, or of the layout of seed N.\n";
+    usage += std::string("  ") + SEED_OPTION + " N    play the layout of seed N again, N being\n";
+    usage += "              " + seed_range() + "; each run logs its seed\n";
+    usage += std::string("  ") + SHORT_HELP_OPTION + ", " + HELP_OPTION + "  show these options and exit\n";
+    return usage;
 }
 
 // The seed written in `text`, or the sentence that says why it is none. Only

@@ -19,7 +19,7 @@ void report_bad_command_line(const char* title, const char* sentence)
     std::fprintf(stderr, "%s: %s\n", title, sentence);
 }
 
-void report_usage(const char*, const char* usage)
+void report_usage(const char* /*title*/, const char* usage)
 {
     std::fputs(usage, stdout);
 }

@@ -24,7 +24,7 @@ void report_bad_command_line(const char* title, const char* sentence)
     EM_ASM({ Module["badCommandLine"] = UTF8ToString($0); }, sentence);
 }
 
-void report_usage(const char*, const char* usage)
+void report_usage(const char* /*title*/, const char* usage)
 {
     std::fputs(usage, stdout);
 }

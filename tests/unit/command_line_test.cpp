@@ -52,7 +52,9 @@ TEST(CommandLineTest, ReadsTheSeedOrSaysWhatIsWrong)
         {{"--seed", "-h"}, std::nullopt, "the seed \"-h\" is not "},
         // Text that would forge a line of the log, or reach the terminal as
         // its own commands, is quoted escaped; a long value is cut.
-        {{"--seed", "5\nVask game: your save is lost"}, std::nullopt, "the seed \"5\\nVask game: your save is lost\" is not "},
+        {{"--seed", "5\nVask game: your save is lost"},
+         std::nullopt,
+         "the seed \"5\\nVask game: your save is lost\" is not "},
         {{"--seed", "\x1b]0;title\x07\x1b[2J"}, std::nullopt, "the seed \"\\e]0;title\\x07\\e[2J\" is not "},
         {{"--seed", LONG_LETTERS.c_str()}, std::nullopt, "the seed \"" + FORTY_LETTERS + "…\" is not "},
         {{"--seed", LONG_DIGITS.c_str()}, std::nullopt, "the seed " + std::string(40, '9') + "… is too large"},
@@ -104,8 +106,8 @@ TEST(CommandLineTest, ShowsAnArgumentOnOneLineOfPrintableTextAndCutsALongOne)
         // UTF-8, C1 controls and Unicode's invisible ones among it (here a
         // right-to-left override, which turns the text after it around).
         {"\xc3\xa9", "\\xc3\\xa9"},
-        {"\xe2\x80\xae" "evil", "\\xe2\\x80\\xaeevil"},
-        {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},
+        {std::string("\xe2\x80\xae") + "evil", "\\xe2\\x80\\xaeevil"},
+        {std::string("\xc2\x9b") + "2J", "\\xc2\\x9b2J"},
         {FORTY_LETTERS, FORTY_LETTERS},
         {FORTY_LETTERS + "b", FORTY_LETTERS + "…"},
         {LONG_LETTERS, FORTY_LETTERS + "…"},
