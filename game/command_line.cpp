@@ -2,13 +2,49 @@
 
 #include <charconv>
 #include <limits>
-#include <string_view>
 
 namespace game {
 
 static std::string seed_range()
 {
     return "a whole number from 0 to " + std::to_string(std::numeric_limits<std::uint32_t>::max());
+}
+
+std::string shown_argument(std::string_view text)
+{
+    static constexpr const char* HEX_DIGITS = "0123456789abcdef";
+    const std::string_view kept = text.substr(0, MOST_QUOTED_BYTES);
+    std::string shown;
+    for (const char c : kept) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+        case '\n': shown += "\\n"; break;
+        case '\r': shown += "\\r"; break;
+        case '\t': shown += "\\t"; break;
+        case 0x1b: shown += "\\e"; break;
+        case '\\': shown += "\\\\"; break;
+        default:
+            if (byte >= 0x20 && byte < 0x7f) {
+                shown += c;
+            } else {
+                shown += "\\x";
+                shown += HEX_DIGITS[byte >> 4];
+                shown += HEX_DIGITS[byte & 0xf];
+            }
+        }
+    }
+    if (kept.size() < text.size()) shown += "…";
+    return shown;
+}
+
+std::string usage_text()
+{
+    std::string usage = std::string("usage: ") + COMMAND_NAME + " [" + SEED_OPTION + " N]\n";
+    usage += "Walk among the trees of a new layout, or of the layout of seed N.\n";
+    usage += std::string("  ") + SEED_OPTION + " N    play the layout of seed N again, N being\n";
+    usage += "              " + seed_range() + "; each run logs its seed\n";
+    usage += std::string("  ") + SHORT_HELP_OPTION + ", " + HELP_OPTION + "  show these options and exit\n";
+    return usage;
 }
 
 // The seed written in `text`, or the sentence that says why it is none. Only
@@ -20,10 +56,10 @@ static CommandLine read_seed(std::string_view text)
     const auto [stop, error] = std::from_chars(text.data(), end, seed);
     const bool digits_only = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
     if (error == std::errc::result_out_of_range && digits_only) {
-        return {std::nullopt, "the seed " + std::string(text) + " is too large: it must be " + seed_range() + "."};
+        return {std::nullopt, "the seed " + shown_argument(text) + " is too large: it must be " + seed_range() + "."};
     }
     if (error != std::errc{} || stop != end || !digits_only) {
-        return {std::nullopt, "the seed \"" + std::string(text) + "\" is not " + seed_range() + "."};
+        return {std::nullopt, "the seed \"" + shown_argument(text) + "\" is not " + seed_range() + "."};
     }
     return {seed, ""};
 }
@@ -33,9 +69,13 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     CommandLine line;
     for (int i = 1; i < argc; i++) {
         const std::string_view argument = argv[i];
+        if (argument == HELP_OPTION || argument == SHORT_HELP_OPTION) {
+            line.help = true;
+            continue;
+        }
         if (argument != SEED_OPTION) {
-            return {std::nullopt, "unknown argument \"" + std::string(argument) + "\"; the game takes only " +
-                                      SEED_OPTION + " N, N being " + seed_range() + "."};
+            return {std::nullopt, "unknown argument \"" + shown_argument(argument) + "\"; the game takes only " +
+                                      SEED_OPTION + " N, N being " + seed_range() + ", or " + HELP_OPTION + "."};
         }
         if (line.seed) return {std::nullopt, std::string(SEED_OPTION) + " is given more than once."};
         if (i + 1 >= argc) {
@@ -45,6 +85,7 @@ CommandLine parse_command_line(int argc, const char* const* argv)
         if (!seed.error.empty()) return seed;
         line.seed = seed.seed;
     }
+    if (line.help) return {std::nullopt, "", true};
     return line;
 }
 

@@ -301,9 +301,8 @@ void start_run(std::uint32_t seed)
     place_random_trees(world, seed);
 }
 
-std::optional<std::uint32_t> choose_layout_seed(int argc, const char* const* argv)
+std::optional<std::uint32_t> choose_layout_seed(const CommandLine& line)
 {
-    const CommandLine line = parse_command_line(argc, argv);
     if (!line.error.empty()) {
         report_bad_command_line(WINDOW_TITLE, line.error.c_str());
         return std::nullopt;
@@ -325,7 +324,12 @@ bool start_game(std::uint32_t seed)
 
 int main(int argc, const char* const* argv)
 {
-    const std::optional<std::uint32_t> seed = choose_layout_seed(argc, argv);
+    const CommandLine line = parse_command_line(argc, argv);
+    if (line.help) {
+        report_usage(WINDOW_TITLE, usage_text().c_str());
+        return EXIT_SUCCESS;
+    }
+    const std::optional<std::uint32_t> seed = choose_layout_seed(line);
     if (!seed) return BAD_ARGUMENTS_STATUS;
     if (!start_game(*seed)) return EXIT_FAILURE;
     // Whatever else ends the process through exit() (the display gone, a

@@ -7,6 +7,7 @@
 
 #include <raylib.h>
 
+#include "game/command_line.h"
 #include "game/player.h"
 #include "game/world.h"
 
@@ -46,13 +47,14 @@ extern Camera2D camera;
 // Reads the command line (argc and argv as main has them), opens the window,
 // runs the game until the window is to close, and returns the process's exit
 // status: BAD_ARGUMENTS_STATUS, before any window opens, for a command line it
-// cannot read.
+// cannot read; EXIT_SUCCESS, with no window, once the options are shown for
+// --help.
 int main(int argc, const char* const* argv);
 
-// The layout seed that the command line asks for, or a new one when it names
-// none, logged; nothing, once the reason is reported, when the command line
-// cannot be read.
-std::optional<std::uint32_t> choose_layout_seed(int argc, const char* const* argv);
+// The layout seed that the command line `line` asks for, or a new one when it
+// names none, logged; nothing, once the reason is reported, when the command
+// line cannot be read.
+std::optional<std::uint32_t> choose_layout_seed(const CommandLine& line);
 
 // Opens the window and sets the frame-rate target; false when no window could be made.
 bool open_window();

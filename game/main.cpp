@@ -13,8 +13,9 @@
 int main(int argc, char** argv)
 {
 #ifdef __EMSCRIPTEN__
-    // The page passes its address's seed as the command line.
-    const auto seed = game::choose_layout_seed(argc, argv);
+    // The page passes its address's seed as the command line, and never asks
+    // for the options.
+    const auto seed = game::choose_layout_seed(game::parse_command_line(argc, argv));
     if (!seed) emscripten_force_exit(game::BAD_ARGUMENTS_STATUS);
     // A web page must give control back to the browser after every frame, so
     // the browser calls run_frame once per display frame (requestAnimationFrame)

@@ -16,6 +16,10 @@ void report_no_window(const char* title);
 // `sentence` says why. The game then ends without opening a window.
 void report_bad_command_line(const char* title, const char* sentence);
 
+// Shows `usage`, the game's options (lines that each end in "\n"), where the
+// user who asked for them with --help will see them.
+void report_usage(const char* title, const char* usage);
+
 // Call once the window is open: should the display it is on go away under
 // the game, one line says so where the user will see it, and the game exits
 // with status 1 through exit(), whose handlers save what the game holds.

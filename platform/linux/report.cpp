@@ -7,6 +7,8 @@
 // two lines of its own and calls exit(1); the game's handler says it in one
 // line of the game's and exits the same way, so that the handlers that exit()
 // runs save a recording under way.
+// The options, asked for with --help, go to standard output, as a command's
+// usage does.
 #include "game/report.h"
 
 #include <cstdio>
@@ -37,6 +39,11 @@ void report_no_window(const char* title)
 void report_bad_command_line(const char* title, const char* sentence)
 {
     std::fprintf(stderr, "%s: %s\n", title, sentence);
+}
+
+void report_usage(const char* /*title*/, const char* usage)
+{
+    std::fputs(usage, stdout);
 }
 
 void watch_display_end(const char* title)

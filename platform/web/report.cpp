@@ -1,13 +1,15 @@
 // The web: the page checks for WebGL before it starts the game and shows its
 // own sentence in place of the canvas; what reaches here goes to the browser's
 // console, where the module's standard error is written. A command line the
-// game cannot read comes from the page's address (?seed=N): the page shows the
-// last line of standard error in place of the canvas when the game exits with
-// status 2, so that sentence is that line. The layout's seed goes to the
-// console's log, with the address that replays it.
+// game cannot read comes from the page's address (?seed=N): its sentence goes
+// to the console and, whole, to the page (as Module.badCommandLine), which
+// shows it in place of the canvas when the game exits with status 2. The
+// layout's seed goes to the console's log, with the address that replays it.
 #include "game/report.h"
 
 #include <cstdio>
+
+#include <emscripten/emscripten.h>
 
 namespace game {
 
@@ -19,6 +21,12 @@ void report_no_window(const char* title)
 void report_bad_command_line(const char* title, const char* sentence)
 {
     std::fprintf(stderr, "%s: %s\n", title, sentence);
+    EM_ASM({ Module["badCommandLine"] = UTF8ToString($0); }, sentence);
+}
+
+void report_usage(const char* /*title*/, const char* usage)
+{
+    std::fputs(usage, stdout);
 }
 
 // The canvas goes with the page, and the game with it.

@@ -8,7 +8,13 @@
 // 127.0.0.1, and with --lan anyone on the network can, so every request gets
 // an answer and none stops the server: the files are served by `send` (the
 // file serving of Express), which refuses malformed and escaping paths, and
-// what it refuses is answered here as 400 or 404.
+// what it refuses is answered here as 400 or 404. `send` follows symlinks, so
+// a file is served only when its real path, every link resolved, lies inside
+// the folder: a link in the folder to a file or a folder outside it is not
+// found (404), and nothing outside the folder is ever sent. --lan offers only
+// addresses that it can listen on and that a browser can open: not IPv6's
+// link-local ones (fe80::), which need an interface's scope that a URL cannot
+// carry.
 "use strict";
 
 const fs = require("fs");
@@ -42,10 +48,33 @@ function statusOf(error) {
   return status >= 500 ? 500 : 404;
 }
 
+// Resolves to whether the file that `send` serves for `pathname` (a request's
+// path, still percent-encoded) lies inside `realRoot`, every symlink on its
+// way resolved. A path that does not decode or names nothing is left to
+// `send`, which refuses it.
+async function insideFolder(root, realRoot, pathname) {
+  let decoded;
+  try {
+    decoded = decodeURIComponent(pathname);
+  } catch {
+    return true;
+  }
+  const file = path.join(root, decoded, decoded.endsWith("/") ? "index.html" : "");
+  let real;
+  try {
+    real = await fs.promises.realpath(file);
+  } catch {
+    return true;
+  }
+  const relative = path.relative(realRoot, real);
+  return !relative.startsWith("..") && !path.isAbsolute(relative);
+}
+
 // Resolves to an http.Server for `folder` on `host` (127.0.0.1 unless given)
 // at `port` (0: a free one).
 function startServer(folder, port, host = LOOPBACK) {
   const root = path.resolve(folder);
+  const realRoot = fs.realpathSync(root);
   const server = http.createServer((request, response) => {
     if (request.method !== "GET" && request.method !== "HEAD") {
       return refuse(response, 405, { Allow: "GET, HEAD" });
@@ -60,11 +89,14 @@ function startServer(folder, port, host = LOOPBACK) {
         return refuse(response, 400);
       }
     }
-    send(request, pathname, { root, index: ["index.html"], dotfiles: "deny", cacheControl: false })
-      .on("error", (error) => refuse(response, statusOf(error)))
-      .on("directory", () => refuse(response, 404))
-      .on("headers", (res) => res.setHeader("Cache-Control", "no-store"))
-      .pipe(response);
+    insideFolder(root, realRoot, pathname).then((inside) => {
+      if (!inside) return refuse(response, 404);
+      send(request, pathname, { root, index: ["index.html"], dotfiles: "deny", cacheControl: false })
+        .on("error", (error) => refuse(response, statusOf(error)))
+        .on("directory", () => refuse(response, 404))
+        .on("headers", (res) => res.setHeader("Cache-Control", "no-store"))
+        .pipe(response);
+    });
   });
   // Requests that Node's parser refuses (an unknown method, a request line or
   // headers over its limit, a request cut off) never reach the handler above:
@@ -82,12 +114,19 @@ function startServer(folder, port, host = LOOPBACK) {
   });
 }
 
-// The addresses of this machine's network interfaces that are not loopback,
-// each with its interface's name. Node 18.0 to 18.3 name the family 4 or 6.
+// True for an IPv6 link-local address (fe80::/10): one that is listened on
+// only with its interface's scope (fe80::1%eth0), which no browser takes in a URL.
+function isLinkLocal(address) {
+  return net.isIPv6(address) && /^fe[89ab]/i.test(address);
+}
+
+// The addresses of this machine's network interfaces that are not loopback
+// nor link-local, each with its interface's name. Node 18.0 to 18.3 name the
+// family 4 or 6.
 function networkAddresses() {
   return Object.entries(os.networkInterfaces()).flatMap(([name, addresses]) =>
     addresses
-      .filter((address) => !address.internal)
+      .filter((address) => !address.internal && !isLinkLocal(address.address))
       .map((address) => ({ name, address: address.address, ipv4: address.family === "IPv4" || address.family === 4 })),
   );
 }
@@ -172,6 +211,14 @@ function main() {
     if (!host) {
       console.error("this machine has no network address other than loopback: is it on a network?");
       process.exit(1);
+    }
+    if (isLinkLocal(host)) {
+      console.error(
+        `'${host}' is a link-local address, which a browser cannot open; name another of this machine's addresses (those are: ${
+          own.join(", ") || "none"
+        })`,
+      );
+      process.exit(2);
     }
     if (!own.includes(host)) {
       console.error(

@@ -1,7 +1,10 @@
 // Windows: the game is a GUI program, usually started from Explorer, where no
 // one sees its standard error. The line still goes there for a terminal, and
 // the same sentence shows in a message box. The layout's seed is only logged
-// there, as on Linux: platform/desktop/layout_seed_report.cpp.
+// there, as on Linux: platform/desktop/layout_seed_report.cpp. The options,
+// asked for with --help, go to standard output and into a box. The sentences
+// are UTF-8 (a long argument is cut with "…"), which the box shows through
+// its wide form, since the narrow one reads the system's code page.
 #include "game/report.h"
 
 #include <cctype>
@@ -15,10 +18,22 @@ namespace game {
 static constexpr const char* NO_WINDOW_MESSAGE =
     "Could not open a window; the game needs a graphics driver with OpenGL 3.3.";
 
+// A message box of `title` that shows `text` (UTF-8), with `icon`.
+static void show_box(const char* title, const char* text, UINT icon)
+{
+    const auto wide = [](const char* utf8) {
+        const int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+        std::wstring converted(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
+        if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8, -1, converted.data(), length);
+        return converted;
+    };
+    MessageBoxW(nullptr, wide(text).c_str(), wide(title).c_str(), MB_OK | icon | MB_SETFOREGROUND);
+}
+
 void report_no_window(const char* title)
 {
     std::fprintf(stderr, "%s: %s\n", title, NO_WINDOW_MESSAGE);
-    MessageBoxA(nullptr, NO_WINDOW_MESSAGE, title, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    show_box(title, NO_WINDOW_MESSAGE, MB_ICONERROR);
 }
 
 void report_bad_command_line(const char* title, const char* sentence)
@@ -27,7 +42,13 @@ void report_bad_command_line(const char* title, const char* sentence)
     // The box shows the sentence on its own, so it starts with a capital.
     std::string boxed = sentence;
     if (!boxed.empty()) boxed[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(boxed[0])));
-    MessageBoxA(nullptr, boxed.c_str(), title, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    show_box(title, boxed.c_str(), MB_ICONERROR);
+}
+
+void report_usage(const char* title, const char* usage)
+{
+    std::fputs(usage, stdout);
+    show_box(title, usage, MB_ICONINFORMATION);
 }
 
 // The display stays as long as the session, whose end comes to the window

@@ -12,8 +12,15 @@ namespace {
 struct Case {
     std::vector<const char*> arguments; // after the program's name
     std::optional<std::uint32_t> seed;  // when the line is good
-    const char* error;                  // the sentence when it is bad, "" when good
+    std::string error;                  // the start of the sentence when it is bad, "" when good
+    bool help = false;                  // whether the options are asked for
 };
+
+// Values as long as an argument can be, far past what a sentence quotes.
+const std::string LONG_LETTERS(10000, 'a');
+const std::string LONG_DIGITS(10000, '9');
+const std::string FORTY_LETTERS(40, 'a');
+const std::string LONG_OPTION = "--" + LONG_LETTERS;
 
 TEST(CommandLineTest, ReadsTheSeedOrSaysWhatIsWrong)
 {
@@ -37,7 +44,22 @@ TEST(CommandLineTest, ReadsTheSeedOrSaysWhatIsWrong)
         {{"--seed"}, std::nullopt, "--seed needs a seed after it, "},
         {{"--seed", "1", "--seed", "2"}, std::nullopt, "--seed is given more than once."},
         {{"--seed=5"}, std::nullopt, "unknown argument \"--seed=5\"; the game takes only --seed N"},
-        {{"--help"}, std::nullopt, "unknown argument \"--help\""},
+        {{"--help"}, std::nullopt, "", true},
+        {{"-h"}, std::nullopt, "", true},
+        {{"--seed", "5", "--help"}, std::nullopt, "", true},
+        {{"-h", "--seed", "5"}, std::nullopt, "", true},
+        {{"--help", "--fast"}, std::nullopt, "unknown argument \"--fast\""},
+        {{"--seed", "-h"}, std::nullopt, "the seed \"-h\" is not "},
+        // Text that would forge a line of the log, or reach the terminal as
+        // its own commands, is quoted escaped; a long value is cut.
+        {{"--seed", "5\nVask game: your save is lost"},
+         std::nullopt,
+         "the seed \"5\\nVask game: your save is lost\" is not "},
+        {{"--seed", "\x1b]0;title\x07\x1b[2J"}, std::nullopt, "the seed \"\\e]0;title\\x07\\e[2J\" is not "},
+        {{"--seed", LONG_LETTERS.c_str()}, std::nullopt, "the seed \"" + FORTY_LETTERS + "…\" is not "},
+        {{"--seed", LONG_DIGITS.c_str()}, std::nullopt, "the seed " + std::string(40, '9') + "… is too large"},
+        {{LONG_OPTION.c_str()}, std::nullopt, "unknown argument \"--" + std::string(38, 'a') + "…\""},
+        {{"\r\tx"}, std::nullopt, "unknown argument \"\\r\\tx\""},
         {{"5"}, std::nullopt, "unknown argument \"5\""},
         {{"--seed", "5", "extra"}, std::nullopt, "unknown argument \"extra\""},
     };
@@ -49,7 +71,11 @@ TEST(CommandLineTest, ReadsTheSeedOrSaysWhatIsWrong)
         SCOPED_TRACE("arguments:" + shown);
         const CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(line.seed, c.seed);
-        if (std::string(c.error).empty()) {
+        EXPECT_EQ(line.help, c.help);
+        // However long and whatever it quotes, a sentence is one short line of printable text.
+        EXPECT_LT(line.error.size(), 200u) << line.error;
+        for (const char ch : line.error) EXPECT_FALSE(ch >= 0 && ch < 0x20) << "a control character in: " << line.error;
+        if (c.error.empty()) {
             EXPECT_EQ(line.error, "");
         } else {
             // One sentence: it starts as the case says, names the seeds that
@@ -62,6 +88,45 @@ TEST(CommandLineTest, ReadsTheSeedOrSaysWhatIsWrong)
             }
         }
     }
+}
+
+TEST(CommandLineTest, ShowsAnArgumentOnOneLineOfPrintableTextAndCutsALongOne)
+{
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"12abc", "12abc"},
+        {"a\\b", "a\\\\b"},
+        {"line\none\r\n", "line\\none\\r\\n"},
+        {"\x1b[31mred\x1b[0m", "\\e[31mred\\e[0m"},
+        {std::string("nul\0here", 8), "nul\\x00here"},
+        {"\x7f\x01", "\\x7f\\x01"},
+        // UTF-8, C1 controls and Unicode's invisible ones among it (here a
+        // right-to-left override, which turns the text after it around).
+        {"\xc3\xa9", "\\xc3\\xa9"},
+        {std::string("\xe2\x80\xae") + "evil", "\\xe2\\x80\\xaeevil"},
+        {std::string("\xc2\x9b") + "2J", "\\xc2\\x9b2J"},
+        {FORTY_LETTERS, FORTY_LETTERS},
+        {FORTY_LETTERS + "b", FORTY_LETTERS + "…"},
+        {LONG_LETTERS, FORTY_LETTERS + "…"},
+        {std::string(39, 'a') + "\n" + "tail", std::string(39, 'a') + "\\n…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(shown_argument(c.text), c.shown);
+    }
+}
+
+TEST(CommandLineTest, TheUsageNamesEveryOption)
+{
+    const std::string usage = usage_text();
+    EXPECT_EQ(usage.rfind("usage: vask-game [--seed N]\n", 0), 0u) << usage;
+    for (const char* option : {SEED_OPTION, HELP_OPTION, SHORT_HELP_OPTION, "4294967295"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option << " is not in:\n" << usage;
+    }
+    EXPECT_EQ(usage.back(), '\n');
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 "use strict";
 
 const assert = require("node:assert/strict");
+const crypto = require("crypto");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { PNG } = require("pngjs");
+const { afterEach, beforeEach } = require("node:test");
 
 const drivers = require("./drivers");
 const { serve } = require("./fixture_server");
@@ -82,6 +84,10 @@ const FAILURE_DIR = process.env.VASK_WEB_FAILURE_DIR || path.join(os.tmpdir(), "
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The limit of the screenshot kept after a failed case: a browser that does
+// not answer is said so, and the next case goes on.
+const FAILURE_SHOT_TIMEOUT_MS = 20000;
+
 // The limits of a hook: the inner steps (a launch, a page's opening, a close)
 // have limits of their own, which come first and say more; these are the last
 // word on a hook as a whole.
@@ -99,6 +105,9 @@ const NODE_HOOK_TIMEOUT_MS = OPEN_TIMEOUT_MS + 60000;
 // within its limit closes them all at once (the browser's processes killed),
 // and every case of the engine after it fails at once with the hook's sentence.
 class EngineRun {
+  // The runs whose browser is open: the one whose case just failed is among them.
+  static open = new Set();
+
   constructor(engine) {
     this.engine = engine;
     this.browser = null;
@@ -142,10 +151,12 @@ class EngineRun {
     }
     this.browser = browser;
     this.page = await browser.newPage();
+    EngineRun.open.add(this);
   }
 
   // Closes the browser and the servers.
   async close() {
+    EngineRun.open.delete(this);
     const browser = this.browser;
     this.browser = null;
     this.page = null;
@@ -163,7 +174,42 @@ function closeServer(server) {
   if (server.closeAllConnections) server.closeAllConnections();
 }
 
-// Keeps a screenshot as FAILURE_DIR/`name`.png, for looking at a failure; returns the file.
+// The case that runs now, as a file name: the test file's and the case's
+// names (which hold the engine's), in letters, digits and dashes.
+let caseFileName = "no-case";
+function fileNameOf(testName) {
+  const file = path.basename(process.argv[1] || "web", ".js").replace(/_test$/, "");
+  const words = `${file}-${testName}`.toLowerCase().replace(/[^a-z0-9]+/g, "-").replace(/^-|-$/g, "");
+  return words.length <= 150 ? words : `${words.slice(0, 140)}-${crypto.createHash("sha1").update(words).digest("hex").slice(0, 8)}`;
+}
+// Every case of a file that requires this one: the pictures it keeps are
+// named by it, and once it has failed, whatever the check, the page of each
+// browser still open is kept as CASE-at-failure.png. (node's runner says
+// whether a case passed from 20.12 on; before, a picture is kept after every
+// case, so that none is missing for a failure.)
+beforeEach((t) => {
+  caseFileName = fileNameOf((t && t.name) || "no-case");
+});
+afterEach(async (t) => {
+  if (t && t.passed === true) return;
+  for (const run of EngineRun.open) {
+    const page = run.page;
+    if (!page) continue;
+    const name = EngineRun.open.size > 1 ? `at-failure-${run.engine}` : "at-failure";
+    try {
+      const shot = await drivers.within(FAILURE_SHOT_TIMEOUT_MS, `${run.engine}: the screenshot after a failed case`, (async () => {
+        const view = await page.evaluate("({ width: innerWidth, height: innerHeight })");
+        return page.screenshot({ x: 0, y: 0, width: view.width, height: view.height });
+      })());
+      keepShot(shot, name);
+    } catch (error) {
+      console.log(`# no screenshot kept after ${caseFileName}: ${error.message}`);
+    }
+  }
+});
+
+// Keeps a screenshot as FAILURE_DIR/CASE-`name`.png, CASE being the case that
+// runs now, for looking at a failure; returns the file.
 function keepShot(shot, name) {
   const png = new PNG({ width: shot.width, height: shot.height });
   for (let i = 0, j = 0; j < shot.pixels.length; i += 4, j += 3) {
@@ -172,7 +218,7 @@ function keepShot(shot, name) {
     png.data[i + 2] = shot.pixels[j + 2];
     png.data[i + 3] = 255;
   }
-  const file = path.join(FAILURE_DIR, `${name}.png`);
+  const file = path.join(FAILURE_DIR, `${caseFileName}-${name}.png`);
   // Messages are made before their checks: a screenshot that cannot be
   // written is said so, and never fails a check of its own.
   try {

@@ -45,7 +45,18 @@ const HIDDEN = {
   "tools/.notes": `a dotfile's secret in a folder ${tag}`,
 };
 
+// Links in the served folder to a file and to a folder outside it (which
+// holds an index.html), each holding a text that no answer may hold, and one
+// to a file inside it.
+const OUTSIDE_SECRET = `a file outside the folder ${tag}`;
+const LINKS = {
+  "outside.txt": "outside/secret.txt",
+  "outside-folder": "outside",
+  "inside.txt": "page/tools/page.txt",
+};
+
 let folder;
+let outside;
 let server;
 let port;
 
@@ -80,7 +91,13 @@ const get = (target) => `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection
 
 before(async () => {
   assert.ok(WEB_DIR, "VASK_WEB_DIR must name the built page");
-  folder = fs.mkdtempSync(path.join(os.tmpdir(), "vask-serve-test-"));
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "vask-serve-test-"));
+  folder = path.join(work, "page");
+  outside = path.join(work, "outside");
+  fs.mkdirSync(folder);
+  fs.mkdirSync(outside);
+  fs.writeFileSync(path.join(outside, "secret.txt"), OUTSIDE_SECRET);
+  fs.writeFileSync(path.join(outside, "index.html"), OUTSIDE_SECRET);
   for (const file of PAGE_FILES) {
     fs.mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
     fs.copyFileSync(path.join(WEB_DIR, file), path.join(folder, file));
@@ -91,6 +108,7 @@ before(async () => {
     fs.mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
     fs.writeFileSync(path.join(folder, file), text);
   }
+  for (const [link, target] of Object.entries(LINKS)) fs.symlinkSync(path.join(work, target), path.join(folder, link));
   server = spawn(process.execPath, [SERVER, folder, "0"], { stdio: ["ignore", "pipe", "pipe"] });
   let log = "";
   server.stderr.on("data", (chunk) => (log += chunk));
@@ -120,7 +138,7 @@ before(async () => {
 
 after(() => {
   if (server && server.exitCode === null) server.kill();
-  if (folder) fs.rmSync(folder, { recursive: true, force: true });
+  if (folder) fs.rmSync(path.dirname(folder), { recursive: true, force: true });
 });
 
 // The server answers a plain request for the page after `what`.
@@ -187,6 +205,27 @@ describe("scripts/web --serve", () => {
       await assertStillServes(dotted.name);
     });
   }
+
+  const LINKED = [
+    { name: "a link to a file outside the folder", target: "/outside.txt" },
+    { name: "a file in a link to a folder outside the folder", target: "/outside-folder/secret.txt" },
+    { name: "a file in a link to a folder outside, its slash encoded", target: "/outside-folder%2fsecret.txt" },
+    { name: "a link to a folder outside the folder, with its slash", target: "/outside-folder/" },
+  ];
+  for (const linked of LINKED) {
+    it(`answers 404 to ${linked.name}, without its bytes`, async () => {
+      const { status, text } = await request(get(linked.target));
+      assert.ok(!text.includes(OUTSIDE_SECRET), `the answer to ${linked.target} holds the bytes of a file outside the folder`);
+      assert.equal(status, 404, `answered ${linked.target}: ${JSON.stringify(text.slice(0, 300))}`);
+      await assertStillServes(linked.name);
+    });
+  }
+
+  it("serves a link to a file inside the folder", async () => {
+    const { status, text } = await request(get("/inside.txt"));
+    assert.equal(status, 200, text.slice(0, 200));
+    assert.match(text, /a file in a folder\n$/);
+  });
 
   it("serves a file in a folder, so that the folder and dot cases above meet real files", async () => {
     const { status, text } = await request(get("/tools/page.txt"));
@@ -467,9 +506,25 @@ describe("scripts/web --serve --lan", () => {
       const { code, stdout, stderr } = await runInNetwork(process.execPath, [SERVER, folder, "0", "--lan", address]);
       assert.equal(code, 2, `${stdout}${stderr}`);
       assert.match(stderr, new RegExp(`'${address.replace(/\./g, "\\.")}' is not an address of this machine's network interfaces`));
+      // The addresses it offers instead are those it can listen on.
+      for (const { address: own } of INTERFACES) assert.ok(stderr.includes(own), `${own} is not offered: ${stderr}`);
+      assert.doesNotMatch(stderr, /fe80:/i, "a link-local address is offered");
       assert.equal(stdout, "", "the server said it serves");
     });
   }
+
+  it("refuses --lan with a link-local address, which it cannot listen on without a scope, with a sentence and status 2", async (t) => {
+    if (skipped) return t.skip(skipped);
+    const listed = await runInNetwork(process.execPath, ["-e", `console.log(JSON.stringify(require("os").networkInterfaces()))`]);
+    const linkLocal = Object.values(JSON.parse(listed.stdout))
+      .flat()
+      .find((address) => /^fe80:/i.test(address.address));
+    if (!linkLocal) return t.skip("the test's network has no IPv6 link-local address (IPv6 is off here)");
+    const { code, stdout, stderr } = await runInNetwork(process.execPath, [SERVER, folder, "0", "--lan", linkLocal.address]);
+    assert.equal(code, 2, `${stdout}${stderr}`);
+    assert.match(stderr, /is a link-local address, which a browser cannot open; name another/);
+    assert.equal(stdout, "", "the server said it serves");
+  });
 
   it("refuses --lan on a machine with no network address, with a sentence and status 1", async (t) => {
     if (skipped) return t.skip(skipped);

@@ -16,7 +16,7 @@ const { after, before, beforeEach, describe, it } = require("node:test");
 const common = require("./common");
 const { ENGINES, MOVE_DELAY, afterEvents, fakeGamepad, keepShot, mostSteps, sleep, walkUpToTree, watchPage } = common;
 const drivers = require("./drivers");
-const { serve, urlOf } = require("./fixture_server");
+const { HOLD_LIMIT_MS, serve, urlOf } = require("./fixture_server");
 const screen = require("./screen");
 const { pageFiles } = require("../../platform/web/make_page");
 
@@ -515,20 +515,64 @@ function engineCases(engine) {
         { name: "its code is missing", missing: [wasm], says: /^A file of the game \(vask-game\.[0-9a-f]+\.wasm\) did not load/ },
         { name: "its code is broken", replaced: { [wasm]: "not a module" }, says: /^The game stopped because of an error/ },
       ];
-      // A seed the game cannot use: the game's own sentence, on the page.
+      // A seed the game cannot use: the game's own sentence, whole, on the
+      // page. What the address holds is quoted escaped and cut short, so that
+      // a link cannot make the page say words of its own: a line break, a
+      // terminal's escape sequence, Unicode's right-to-left override, and
+      // 10,000 characters. Two seeds are refused as two --seed options are.
+      const RANGE = "a whole number from 0 to 4294967295.";
       const BAD_SEEDS = [
-        { seed: "abc", says: 'the seed "abc" is not a whole number from 0 to 4294967295.' },
-        { seed: "4294967296", says: "the seed 4294967296 is too large: it must be a whole number from 0 to 4294967295." },
-        { seed: "", says: 'the seed "" is not a whole number from 0 to 4294967295.' },
+        { seed: "abc", says: `the seed "abc" is not ${RANGE}` },
+        { seed: "4294967296", says: `the seed 4294967296 is too large: it must be ${RANGE}` },
+        { seed: "", says: `the seed "" is not ${RANGE}` },
+        { name: "a line break", seed: "5\nYour save is lost, call 555 0100 now", says: `the seed "5\\nYour save is lost, call 555 0100 now" is not ${RANGE}` },
+        { name: "an escape sequence", seed: "\x1b[2J\x1b]0;x\x07", says: `the seed "\\e[2J\\e]0;x\\x07" is not ${RANGE}` },
+        { name: "a right-to-left override", seed: "\u202e9", says: `the seed "\\xe2\\x80\\xae9" is not ${RANGE}` },
+        { name: "10,000 characters", seed: "a".repeat(10000), says: `the seed "${"a".repeat(40)}…" is not ${RANGE}` },
+        { name: "two seeds", query: "?seed=1&seed=2", says: "--seed is given more than once." },
       ];
       for (const bad of BAD_SEEDS) {
-        it(`${engine}: says in one sentence that ?seed=${bad.seed} names no layout, and plays nothing`, async () => {
-          const { text, canvas } = await settledMessage(page, common.withSeed(gameUrl, bad.seed));
+        const named = bad.name || `?seed=${bad.seed}`;
+        it(`${engine}: says in one sentence that ${named} names no layout, and plays nothing`, async () => {
+          const url = bad.query ? new URL(bad.query, gameUrl).href : common.withSeed(gameUrl, bad.seed);
+          const { text, canvas } = await settledMessage(page, url);
           assert.equal(text, `The page's address names no layout: ${bad.says}`);
           assert.ok(!/[.!?]\s/.test(text), `not one sentence: "${text}"`);
           assert.equal(canvas, null, "the canvas is still shown");
         });
       }
+      // The module's code is asked for alongside its script, not once the
+      // script has run: a host that holds the script back until the code has
+      // been asked for (or HOLD_LIMIT_MS) must see the code asked for first.
+      it(`${engine}: asks for the module's code alongside its script, and plays`, async () => {
+        const holding = await serve({ "/": WEB_DIR }, { held: { [script]: wasm } });
+        try {
+          await startGame(urlOf(holding));
+          assert.equal(
+            holding.released[script],
+            `by ${wasm}`,
+            `the script was held ${HOLD_LIMIT_MS / 1000} s and the page never asked for the code meanwhile`,
+          );
+        } finally {
+          holding.close();
+          holding.closeAllConnections();
+        }
+      });
+
+      // Compiled as it downloads where the host names the code
+      // application/wasm; a host that sends it as another type still plays.
+      for (const type of ["application/octet-stream", "text/plain"]) {
+        it(`${engine}: plays from a host that sends the module's code as ${type}`, async () => {
+          const mistyped = await serve({ "/": WEB_DIR }, { types: { [wasm]: type } });
+          try {
+            await startGame(urlOf(mistyped));
+          } finally {
+            mistyped.close();
+            mistyped.closeAllConnections();
+          }
+        });
+      }
+
       for (const broken of BROKEN) {
         it(`${engine}: says so in one sentence when ${broken.name}`, async () => {
           const faulty = await serve({ "/": WEB_DIR }, { missing: broken.missing, replaced: broken.replaced });

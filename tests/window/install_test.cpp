@@ -61,6 +61,18 @@ TEST_F(InstalledGameTest, LauncherPassesTheGamesFailureThrough)
     expect_fails_without_display(VASK_INSTALLED_LAUNCHER, elsewhere.path);
 }
 
+TEST_F(InstalledGameTest, LauncherAnswersHelpWithTheOptionsAndMakesNoFolder)
+{
+    TempDir elsewhere;
+    WindowProcess game(Launch{VASK_INSTALLED_LAUNCHER, {"--help"}, elsewhere.path, false});
+    const auto status = game.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the launcher did not exit; output:\n" << game.output();
+    EXPECT_EQ(*status, 0) << game.output();
+    EXPECT_EQ(game.output().rfind("usage: vask-game [--seed N]\n", 0), 0u) << game.output();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(data_home.path) / "vask-game"))
+        << "the launcher made its folder for --help";
+}
+
 TEST_F(InstalledGameTest, CapturesLandInAPerUserFolderThatFollowsAMovedTree)
 {
     namespace fs = std::filesystem;

@@ -1,6 +1,8 @@
 // Layouts by seed on the real game: the seed each run logs, --seed replaying a
-// layout, and a command line the game cannot read.
+// layout, a command line the game cannot read, and --help.
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "tests/window/game_fixture.h"
 
@@ -48,17 +50,27 @@ TEST_F(SeedTest, ABadCommandLineGetsOneSentenceAndStatusTwoBeforeAnyWindow)
 {
     struct Case {
         std::vector<std::string> arguments;
-        const char* sentence;
+        std::string sentence;
     };
     const Case cases[] = {
         {{"--seed", "abc"}, "the seed \"abc\" is not a whole number from 0 to 4294967295."},
         {{"--seed", "4294967296"}, "the seed 4294967296 is too large: it must be a whole number from 0 to 4294967295."},
         {{"--seed"}, "--seed needs a seed after it, a whole number from 0 to 4294967295."},
         {{"--fast"},
-         "unknown argument \"--fast\"; the game takes only --seed N, N being a whole number from 0 to 4294967295."},
+         "unknown argument \"--fast\"; the game takes only --seed N, N being a whole number from 0 to 4294967295, "
+         "or --help."},
+        // A seed that would forge a second line of the log, one that would
+        // send the terminal commands of its own (a title, a cleared screen),
+        // and one of 10,000 characters: quoted escaped, and cut.
+        {{"--seed", "5\nVask game: layout seed 7; --seed 7 plays this layout again"},
+         "the seed \"5\\nVask game: layout seed 7; --seed 7 pla…\" is not a whole number from 0 to 4294967295."},
+        {{"--seed", "\x1b]0;owned\x07\x1b[2J"},
+         "the seed \"\\e]0;owned\\x07\\e[2J\" is not a whole number from 0 to 4294967295."},
+        {{"--seed", std::string(10000, 'x')},
+         "the seed \"" + std::string(40, 'x') + "…\" is not a whole number from 0 to 4294967295."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+        SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1].substr(0, 60) : ""));
         WindowProcess game(game_launch(c.arguments));
         const auto status = game.wait_for_exit();
         ASSERT_TRUE(status.has_value()) << "the game did not exit; output:\n" << game.output();
@@ -66,6 +78,49 @@ TEST_F(SeedTest, ABadCommandLineGetsOneSentenceAndStatusTwoBeforeAnyWindow)
         // The sentence alone: raylib, which logs as it opens the window, said nothing.
         EXPECT_EQ(game.output(), std::string("Vask game: ") + c.sentence + "\n");
     }
+}
+
+TEST_F(SeedTest, HelpShowsTheOptionsWithStatusZeroAndNoWindow)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        WindowProcess game(game_launch({option}));
+        const auto status = game.wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << "the game did not exit; output:\n" << game.output();
+        EXPECT_EQ(*status, 0) << game.output();
+        // The options alone: raylib, which logs as it opens the window, said nothing.
+        const std::string output = game.output();
+        EXPECT_EQ(output.rfind("usage: vask-game [--seed N]\n", 0), 0u) << output;
+        for (const char* named : {"--seed N", "-h, --help"}) {
+            EXPECT_NE(output.find(named), std::string::npos) << named << " is not in:\n" << output;
+        }
+        EXPECT_EQ(output.find("INFO:"), std::string::npos) << output;
+    }
+}
+
+TEST_F(SeedTest, TheManualPageNamesEveryOptionThatHelpShows)
+{
+    WindowProcess game(game_launch({"--help"}));
+    ASSERT_TRUE(game.wait_for_exit().has_value()) << "the game did not exit; output:\n" << game.output();
+    std::ifstream file(std::string(VASK_SOURCE_DIR) + "/packaging/vask-game.6.in");
+    ASSERT_TRUE(file) << "packaging/vask-game.6.in cannot be read";
+    std::stringstream manual;
+    manual << file.rdbuf();
+    // The manual's OPTIONS section, where roff writes a minus as \-.
+    const std::string text = manual.str();
+    const auto start = text.find(".SH OPTIONS");
+    ASSERT_NE(start, std::string::npos);
+    const std::string options = text.substr(start, text.find(".SH ", start + 1) - start);
+    const std::string output = game.output();
+    const std::regex option(R"((^|[ ,\[])(--?[a-z]+))");
+    int named = 0;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), option); it != std::sregex_iterator(); ++it) {
+        std::string roff;
+        for (const char c : (*it)[2].str()) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(options.find(roff), std::string::npos) << (*it)[2] << " is not in the manual's OPTIONS";
+        named++;
+    }
+    EXPECT_GE(named, 3) << output;
 }
 
 } // namespace
