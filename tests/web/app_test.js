@@ -542,9 +542,10 @@ function engineCases(engine) {
               new URL(r.active.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)})`,
             "the next release's worker did not become the active one",
           );
-          assert.equal(await played(tab, null, "a reload once the release's worker is active"), "B");
+          // A tab in the background draws no frames in Firefox.
           await second.close();
           second = null;
+          assert.equal(await played(tab, null, "a reload once the release's worker is active"), "B");
           cutOff(server);
           assert.equal(await played(tab, null, "a reload with the host gone once the release's worker is active"), "B");
           await waitUntil(
