@@ -7,8 +7,9 @@
 // hash; only when all of them are this release's does it store them, in the
 // cache of its version. So a cache holds one release whole, and a host caught
 // half-way through an upload (this worker beside the older index.html)
-// installs nothing: the next visit tries again. It takes over at once
-// (skipWaiting, clients.claim). On activation, and at each page load until
+// installs nothing: the next visit tries again. It installs only under the
+// address that the page registers it by, which names its release, and takes
+// over at once (skipWaiting, clients.claim). On activation, and at each page load until
 // then, it checks that its cache still holds every file of its release, and
 // fetches again what is missing.
 //
@@ -31,6 +32,8 @@
 
 // The worker's folder: the page's files are under it, and its caches are named by it.
 const SCOPE = new URL("./", self.location.href);
+// The release that the page registered this file as (?release=VERSION).
+const NAMED = new URL(self.location.href).searchParams.get("release");
 const PREFIX = `vask-game ${SCOPE.pathname} `;
 const CACHE = PREFIX + VERSION;
 const NAMES = FILES.map((file) => file.name);
@@ -94,14 +97,16 @@ function makeWhole() {
 }
 
 // Whether this worker is the newest of its registration: the active one,
-// with no newer worker installing or waiting. (Where the browser does not
-// say which worker this global is, the active one with this script's address.)
+// with no newer worker installing or waiting. Where the browser does not say
+// which worker this global is (self.serviceWorker), the active worker's
+// address tells: only a worker of the release that an address names
+// installs under it.
 function newest() {
   const registration = self.registration;
   if (!registration.active || registration.installing || registration.waiting) return false;
   const own = self.serviceWorker;
   if (own) return own.state === "activating" || own.state === "activated";
-  return registration.active.scriptURL === self.location.href;
+  return NAMED === VERSION && registration.active.scriptURL === self.location.href;
 }
 
 // This page's caches of other releases.
@@ -136,6 +141,15 @@ async function cached(name) {
 }
 
 self.addEventListener("install", (event) => {
+  // The page registers this file under its release's name (?release=VERSION).
+  // The browser's own update check fetches that address again and may find
+  // a newer release's worker there: that one does not install, so that a
+  // worker's address names its release, and a release installs when a page
+  // that has loaded whole asks for it, never while that page still loads.
+  if (NAMED !== null && NAMED !== VERSION) {
+    event.waitUntil(Promise.reject(new Error(`this worker is of release ${VERSION}, not of ${NAMED}`)));
+    return;
+  }
   self.skipWaiting();
   // A failure leaves the worker uninstalled and the page as it was: the next visit tries again.
   event.waitUntil(storeAll(FILES));

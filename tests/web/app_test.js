@@ -332,6 +332,35 @@ function engineCases(engine) {
       });
     }
 
+    // A page whose request for its .wasm passes the workers, as Firefox may
+    // send one while a new release's worker takes over, to a host that no
+    // longer has the file: the page takes it from the worker's cache. Here
+    // no worker at all, and a cache that holds the file.
+    it(`${engine}: takes its .wasm from the worker's cache where the host no longer has it`, async (t) => {
+      if (workers) {
+        t.skip(workers);
+        return;
+      }
+      if (!page.beforeLoad) {
+        t.skip(`${engine}'s driver runs no script before the page's own, which would keep the worker out`);
+        return;
+      }
+      const wasm = makePage.pageFiles(WEB_DIR).find((file) => file.endsWith(".wasm"));
+      const bare = await browser.newPage();
+      try {
+        await bare.beforeLoad(() => delete Navigator.prototype.serviceWorker);
+        const { server, url } = await serveAtSubPath(run, WEB_DIR);
+        await startGame(bare, url, "the first visit");
+        await bare.evaluate(`caches.open("vask-game ${SUB_PATH} kept").then((cache) => cache.add(${JSON.stringify(wasm)}))`);
+        const port = server.address().port;
+        cutOff(server);
+        await run.serve({ [SUB_PATH]: WEB_DIR }, { port, missing: [SUB_PATH + wasm] });
+        await startGame(bare, null, "a reload with the .wasm gone from the host");
+      } finally {
+        await bare.close();
+      }
+    });
+
     // The page on each kind of host: the same steps on each, and each load
     // one release whole.
     describe(`${engine}: on each host`, () => {
@@ -352,6 +381,12 @@ function engineCases(engine) {
         const portalHasKeys = await tab.evaluate(`(() => { document.getElementById("portal").focus(); return document.activeElement.id === "portal"; })()`);
         assert.ok(portalHasKeys, "the portal's page could not take the keyboard's focus from the game's frame");
         await tab.click(box.x + box.width / 2, box.y + box.height / 2);
+        // The frame of another site is another process in Chromium: the focus reaches it a moment after the click.
+        await waitUntil(
+          frame,
+          `document.hasFocus() && document.activeElement === document.getElementById("canvas")`,
+          "the click on the game did not give its frame the keyboard's focus",
+        );
         await tab.press("d");
         await tab.release("d");
         await common.afterEvents(frame, "keydown", 1);
@@ -504,11 +539,8 @@ function engineCases(engine) {
           t.skip(workers);
           return;
         }
-        const tab = await browser.newPage().catch(() => null);
-        if (!tab) {
-          t.skip(`${engine}'s driver opens no second page, for the second tab`);
-          return;
-        }
+        const fresh = await browser.newPage().catch(() => null);
+        const tab = fresh || page;
         let second = null;
         let letGo = () => {};
         try {
@@ -531,9 +563,13 @@ function engineCases(engine) {
             assert.ok(Date.now() < deadline, `the next release's worker did not ask for ${wasm} within ${WORKER_TIMEOUT_MS / 1000} s`);
           }
           assert.equal(await played(tab, null, "a reload while the release downloads"), "A");
-          second = await browser.newPage();
-          if (second.useHttpCache) await second.useHttpCache();
-          assert.equal(await played(second, folder, "a second tab while the release downloads"), "A");
+          second = fresh && (await browser.newPage());
+          if (second) {
+            if (second.useHttpCache) await second.useHttpCache();
+            assert.equal(await played(second, folder, "a second tab while the release downloads"), "A");
+          } else {
+            t.diagnostic(`${engine}'s driver opens no second page: the reload alone while the release downloads`);
+          }
           letGo();
 
           await waitUntil(
@@ -543,7 +579,7 @@ function engineCases(engine) {
             "the next release's worker did not become the active one",
           );
           // A tab in the background draws no frames in Firefox.
-          await second.close();
+          if (second) await second.close();
           second = null;
           assert.equal(await played(tab, null, "a reload once the release's worker is active"), "B");
           cutOff(server);
@@ -556,7 +592,7 @@ function engineCases(engine) {
         } finally {
           letGo();
           if (second) await second.close();
-          await tab.close();
+          if (fresh) await fresh.close();
         }
       });
     });
