@@ -558,6 +558,19 @@ function engineCases(engine) {
           let asked = 0;
           const hold = (name) => (name === wasm ? (asked++, held) : null);
           server = await host(releases.b, profile, { port, hold });
+          // The browser's own update check of A's worker's address finds B's
+          // worker there, which does not install under A's address.
+          const checked = await tab.evaluate(`navigator.serviceWorker.getRegistration().then((registration) => new Promise((resolve) => {
+            setTimeout(() => resolve("no answer: " + JSON.stringify([registration.installing, registration.waiting, registration.active].map((w) => w && w.state))), ${WORKER_TIMEOUT_MS});
+            registration.addEventListener("updatefound", () => {
+              const worker = registration.installing;
+              const settled = () => (worker.state === "activated" || worker.state === "redundant") && resolve(worker.state);
+              worker.addEventListener("statechange", settled);
+              settled();
+            });
+            registration.update().catch((error) => resolve("no update: " + error.message));
+          }))`);
+          assert.equal(checked, "redundant", "B's worker installed under A's worker's address");
           assert.equal(await played(tab, null, "the reload that finds the release"), "A");
           for (const deadline = Date.now() + WORKER_TIMEOUT_MS; asked === 0; await sleep(50)) {
             assert.ok(Date.now() < deadline, `the next release's worker did not ask for ${wasm} within ${WORKER_TIMEOUT_MS / 1000} s`);
