@@ -9,9 +9,9 @@
 // half-way through an upload (this worker beside the older index.html)
 // installs nothing: the next visit tries again. It installs only under the
 // address that the page registers it by, which names its release, and takes
-// over at once (skipWaiting, clients.claim). On activation, and at each page load until
-// then, it checks that its cache still holds every file of its release, and
-// fetches again what is missing.
+// over at once (skipWaiting, clients.claim). On activation, and at each page
+// load until then, it checks that its cache still holds every file of its
+// release, and fetches again what is missing.
 //
 // It answers only GET requests under its folder: index.html and the manifest,
 // whose names every release shares, from its own cache, and a file named by
@@ -156,7 +156,13 @@ self.addEventListener("install", (event) => {
 });
 
 self.addEventListener("activate", (event) => {
-  event.waitUntil(self.clients.claim().then(makeWhole).then(dropOlderCaches));
+  // The pages' requests wait for the activation: the check of the cache, and
+  // a download of what it lacks, go on beside them (and again at each page
+  // load, should the browser stop this worker first).
+  event.waitUntil(self.clients.claim());
+  makeWhole()
+    .then(dropOlderCaches)
+    .catch(() => {});
 });
 
 self.addEventListener("fetch", (event) => {

@@ -380,8 +380,16 @@ function engineCases(engine) {
         // The portal's page has the keys until the player clicks the game.
         const portalHasKeys = await tab.evaluate(`(() => { document.getElementById("portal").focus(); return document.activeElement.id === "portal"; })()`);
         assert.ok(portalHasKeys, "the portal's page could not take the keyboard's focus from the game's frame");
-        await tab.click(box.x + box.width / 2, box.y + box.height / 2);
-        // The frame of another site is another process in Chromium: the focus reaches it a moment after the click.
+        // The frame of another site is another process in Chromium, and a
+        // loaded browser may not yet route a click to a frame that has just
+        // loaded: a click that never reached the game's document is made again.
+        await frame.evaluate(`window.vaskClicks = 0; document.addEventListener("mousedown", () => window.vaskClicks++, true)`);
+        for (const deadline = Date.now() + WORKER_TIMEOUT_MS; ; ) {
+          await tab.click(box.x + box.width / 2, box.y + box.height / 2);
+          const reached = await waitUntil(frame, "window.vaskClicks > 0", "", 2000).then(() => true, () => false);
+          if (reached) break;
+          assert.ok(Date.now() < deadline, `no click reached the game's frame within ${WORKER_TIMEOUT_MS / 1000} s`);
+        }
         await waitUntil(
           frame,
           `document.hasFocus() && document.activeElement === document.getElementById("canvas")`,
