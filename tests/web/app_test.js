@@ -332,11 +332,11 @@ function engineCases(engine) {
       });
     }
 
-    // A page whose request for its .wasm passes the workers, as Firefox may
-    // send one while a new release's worker takes over, to a host that no
-    // longer has the file: the page takes it from the worker's cache. Here
-    // no worker at all, and a cache that holds the file.
-    it(`${engine}: takes its .wasm from the worker's cache where the host no longer has it`, async (t) => {
+    // A page whose requests for its script and .wasm pass the workers, as
+    // Firefox may send them while a new release's worker takes over, to a
+    // host that no longer has the files: the page takes them from the
+    // worker's cache. Here no worker at all, and a cache that holds them.
+    it(`${engine}: takes its script and .wasm from the worker's cache where the host no longer has them`, async (t) => {
       if (workers) {
         t.skip(workers);
         return;
@@ -345,17 +345,18 @@ function engineCases(engine) {
         t.skip(`${engine}'s driver runs no script before the page's own, which would keep the worker out`);
         return;
       }
-      const wasm = makePage.pageFiles(WEB_DIR).find((file) => file.endsWith(".wasm"));
+      const files = makePage.pageFiles(WEB_DIR).filter((file) => file.endsWith(".wasm") || /^vask-game\.[0-9a-f]+\.js$/.test(file));
       const bare = await browser.newPage();
       try {
         await bare.beforeLoad(() => delete Navigator.prototype.serviceWorker);
         const { server, url } = await serveAtSubPath(run, WEB_DIR);
         await startGame(bare, url, "the first visit");
-        await bare.evaluate(`caches.open("vask-game ${SUB_PATH} kept").then((cache) => cache.add(${JSON.stringify(wasm)}))`);
+        assert.equal(files.length, 2, `the page's script and .wasm: ${files}`);
+        await bare.evaluate(`caches.open("vask-game ${SUB_PATH} kept").then((cache) => cache.addAll(${JSON.stringify(files)}))`);
         const port = server.address().port;
         cutOff(server);
-        await run.serve({ [SUB_PATH]: WEB_DIR }, { port, missing: [SUB_PATH + wasm] });
-        await startGame(bare, null, "a reload with the .wasm gone from the host");
+        await run.serve({ [SUB_PATH]: WEB_DIR }, { port, missing: files.map((file) => SUB_PATH + file) });
+        await startGame(bare, null, "a reload with the script and the .wasm gone from the host");
       } finally {
         await bare.close();
       }
