@@ -3,10 +3,13 @@
 // reload plays with the server gone, the worker answers only the page's own
 // files, and a browser without workers, or one that refuses the registration,
 // plays the page as it is. Then the page on each host of host.js (redirects,
-// scripts cached for hours, immutable files, compression, a portal's frame):
+// scripts cached for hours, immutable files, compression, every file cached
+// for minutes, an upload caught half-way, a portal's frame of another site):
 // the first visit, a reload, a reload with the host gone and the next
 // release all play, each load one release whole, the release arriving
-// within two reloads and leaving only its own cache. The page is served from
+// within two reloads and leaving only its own cache; and a release whose
+// download takes seconds, with a reload and a second tab meanwhile, plays
+// offline once its worker is active. The page is served from
 // a sub-path, as game hosts serve it. Every case runs in each engine of
 // VASK_WEB_ENGINES where the engine's driver can do what it needs, and says
 // why it skips elsewhere.
@@ -27,7 +30,7 @@ const { after, before, beforeEach, describe, it } = require("node:test");
 const common = require("./common");
 const { ENGINES, keepShot, sleep } = common;
 const { urlOf } = require("./fixture_server");
-const { PROFILES, serveHost, servePortal } = require("./host");
+const { PROFILES, serveHost, servePortal, portalUrl } = require("./host");
 const screen = require("./screen");
 const makePage = require("../../platform/web/make_page");
 
@@ -41,8 +44,20 @@ const START_TIMEOUT_MS = 20000;
 const WORKER_TIMEOUT_MS = 20000;
 const TEST_TIMEOUT_MS = 300000;
 
-// The page's worker caches, by name.
+// The page's worker caches, by name, and the name of a release's.
 const CACHE_NAMES = "caches.keys().then((keys) => keys.filter((key) => key.startsWith('vask-game ')))";
+const cacheOf = (release) => `vask-game ${SUB_PATH} ${release.version}`;
+// Registers the worker of `release` from the page, as the page does when it
+// finds that release on the host, and resolves to what became of it:
+// "activated", or "redundant" for a worker that did not install.
+const registered = (release) => `navigator.serviceWorker.register("service-worker.js?release=${release.version}").then((registration) => {
+  const worker = registration.installing || registration.waiting || registration.active;
+  return new Promise((resolve) => {
+    const settled = () => (worker.state === "activated" || worker.state === "redundant") && resolve(worker.state);
+    worker.addEventListener("statechange", settled);
+    settled();
+  });
+})`;
 
 const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
 
@@ -51,7 +66,9 @@ const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex"
 // A's script lacks. B's page is written as scripts/web writes A's, from emcc's
 // build beside the shipped page with B's module in place of A's. Each is
 // { folder, script (its script's name), hashed (its files named by content),
-// version (its worker's) }.
+// version (its worker's) }. `half` is the host's folder half-way through
+// B's upload beside A's files: B's files named by content and its worker
+// there, A's index.html and manifest still in place.
 function makeReleases() {
   const built = path.dirname(WEB_DIR); // build/web, as scripts/web.sh has it
   const next = path.join(TOOLS_DIR, "next-release");
@@ -65,12 +82,18 @@ function makeReleases() {
   fs.copyFileSync(path.join(next, "vask-game.html"), path.join(build, "index.html"));
   for (const name of ["vask-game.js", "vask-game.wasm"]) fs.copyFileSync(path.join(next, name), path.join(build, name));
   makePage.writePage(build, path.join(work, "page"));
+  const half = path.join(work, "half");
+  fs.mkdirSync(half);
+  for (const name of fs.readdirSync(WEB_DIR)) fs.copyFileSync(path.join(WEB_DIR, name), path.join(half, name));
+  for (const name of fs.readdirSync(path.join(work, "page"))) {
+    if (!makePage.entries().includes(name) || name === "service-worker.js") fs.copyFileSync(path.join(work, "page", name), path.join(half, name));
+  }
   const release = (folder) => {
     const files = makePage.pageFiles(folder);
     const version = /^const VERSION = "([0-9a-f]+)";$/m.exec(fs.readFileSync(path.join(folder, "service-worker.js"), "utf8"))[1];
     return { folder, script: files.find((f) => f.endsWith(".js") && f !== "service-worker.js"), hashed: files.filter((f) => /\.[0-9a-f]{10}\./.test(f)), version };
   };
-  return { work, a: release(WEB_DIR), b: release(path.join(work, "page")) };
+  return { work, a: release(WEB_DIR), b: release(path.join(work, "page")), half: { folder: half } };
 }
 
 // Which release the page in `target` runs: its script's name and, from B's
@@ -309,6 +332,36 @@ function engineCases(engine) {
       });
     }
 
+    // A page whose requests for its script and .wasm pass the workers, as
+    // Firefox may send them while a new release's worker takes over, to a
+    // host that no longer has the files: the page takes them from the
+    // worker's cache. Here no worker at all, and a cache that holds them.
+    it(`${engine}: takes its script and .wasm from the worker's cache where the host no longer has them`, async (t) => {
+      if (workers) {
+        t.skip(workers);
+        return;
+      }
+      if (!page.beforeLoad) {
+        t.skip(`${engine}'s driver runs no script before the page's own, which would keep the worker out`);
+        return;
+      }
+      const files = makePage.pageFiles(WEB_DIR).filter((file) => file.endsWith(".wasm") || /^vask-game\.[0-9a-f]+\.js$/.test(file));
+      const bare = await browser.newPage();
+      try {
+        await bare.beforeLoad(() => delete Navigator.prototype.serviceWorker);
+        const { server, url } = await serveAtSubPath(run, WEB_DIR);
+        await startGame(bare, url, "the first visit");
+        assert.equal(files.length, 2, `the page's script and .wasm: ${files}`);
+        await bare.evaluate(`caches.open("vask-game ${SUB_PATH} kept").then((cache) => cache.addAll(${JSON.stringify(files)}))`);
+        const port = server.address().port;
+        cutOff(server);
+        await run.serve({ [SUB_PATH]: WEB_DIR }, { port, missing: files.map((file) => SUB_PATH + file) });
+        await startGame(bare, null, "a reload with the script and the .wasm gone from the host");
+      } finally {
+        await bare.close();
+      }
+    });
+
     // The page on each kind of host: the same steps on each, and each load
     // one release whole.
     describe(`${engine}: on each host`, () => {
@@ -328,7 +381,21 @@ function engineCases(engine) {
         // The portal's page has the keys until the player clicks the game.
         const portalHasKeys = await tab.evaluate(`(() => { document.getElementById("portal").focus(); return document.activeElement.id === "portal"; })()`);
         assert.ok(portalHasKeys, "the portal's page could not take the keyboard's focus from the game's frame");
-        await tab.click(box.x + box.width / 2, box.y + box.height / 2);
+        // The frame of another site is another process in Chromium, and a
+        // loaded browser may not yet route a click to a frame that has just
+        // loaded: a click that never reached the game's document is made again.
+        await frame.evaluate(`window.vaskClicks = 0; document.addEventListener("mousedown", () => window.vaskClicks++, true)`);
+        for (const deadline = Date.now() + WORKER_TIMEOUT_MS; ; ) {
+          await tab.click(box.x + box.width / 2, box.y + box.height / 2);
+          const reached = await waitUntil(frame, "window.vaskClicks > 0", "", 2000).then(() => true, () => false);
+          if (reached) break;
+          assert.ok(Date.now() < deadline, `no click reached the game's frame within ${WORKER_TIMEOUT_MS / 1000} s`);
+        }
+        await waitUntil(
+          frame,
+          `document.hasFocus() && document.activeElement === document.getElementById("canvas")`,
+          "the click on the game did not give its frame the keyboard's focus",
+        );
         await tab.press("d");
         await tab.release("d");
         await common.afterEvents(frame, "keydown", 1);
@@ -344,9 +411,9 @@ function engineCases(engine) {
         await waitUntil(frame, "!document.fullscreenElement", "the frame did not leave full screen");
       }
 
-      // A host of `profile` serving `release` at `port`, closed with the run.
-      async function host(release, profile, port) {
-        const server = await serveHost(release.folder, SUB_PATH, profile, port);
+      // A host of `profile` serving `release` (with serveHost's `options`), closed with the run.
+      async function host(release, profile, options) {
+        const server = await serveHost(release.folder, SUB_PATH, profile, options);
         run.servers.push(server);
         return server;
       }
@@ -378,7 +445,7 @@ function engineCases(engine) {
               if (noWorker) await tab.beforeLoad(() => delete Navigator.prototype.serviceWorker);
               // As a player's browser: the HTTP cache on, so that the host's headers count.
               if (tab.useHttpCache) await tab.useHttpCache();
-              let server = await host(releases.a, profile, 0);
+              let server = await host(releases.a, profile);
               const port = server.address().port;
               const folder = `http://127.0.0.1:${port}${SUB_PATH}`;
               let target = tab;
@@ -390,7 +457,7 @@ function engineCases(engine) {
               }
               // Each address of the page: the folder, its index.html and, where the host redirects it, the folder without its slash.
               const addresses = profile.framed ? [folder] : [folder, `${folder}index.html`, ...(profile.slash ? [folder.slice(0, -1)] : [])];
-              const visit = (address) => (profile.framed ? urlOf(portal) : address);
+              const visit = (address) => (profile.framed ? portalUrl(portal) : address);
               const play = async (url, what, expected) => {
                 if (profile.framed && url) {
                   await tab.goto(url);
@@ -406,9 +473,8 @@ function engineCases(engine) {
               for (const address of addresses) await play(visit(address), `the first visit of ${address}`, "A");
               if (profile.framed) await keysAndFullScreen(tab, target);
               await play(null, "a reload", "A");
-              let first = null;
               if (!noWorker) {
-                first = await waitForWorker(target);
+                await waitForWorker(target);
                 await play(null, "a reload that the worker answers", "A");
                 cutOff(server);
                 await play(null, "a reload with the host gone", "A");
@@ -418,7 +484,19 @@ function engineCases(engine) {
 
               // The next release, at the same address.
               cutOff(server);
-              server = await host(releases.b, profile, port);
+              if (profile.halfUploaded) {
+                // B's worker beside A's index.html: every load plays A whole,
+                // and B's worker refuses a release of mixed files.
+                server = await host(releases.half, profile, { port });
+                await play(null, "a reload during the upload", "A");
+                if (!noWorker) {
+                  assert.equal(await target.evaluate(registered(releases.b)), "redundant", "B's worker installed beside A's index.html");
+                  assert.equal(await target.evaluate(`caches.has(${JSON.stringify(cacheOf(releases.b))})`), false, "B's worker left a cache of a mixed release");
+                  await play(null, "a reload after B's worker was refused", "A");
+                }
+                cutOff(server);
+              }
+              server = await host(releases.b, profile, { port });
               let release = await play(null, "the first reload after the release");
               if (release === "A" && !noWorker) {
                 // The page that found the release registered its worker, which
@@ -437,14 +515,14 @@ function engineCases(engine) {
                     .then((d) => Array.from(new Uint8Array(d), (x) => x.toString(16).padStart(2, "0")).join(""), (e) => "failed: " + e.message)`);
                   assert.equal(digest, sha256(fs.readFileSync(path.join(releases.a.folder, name))), `a page of A under B's worker got another ${name}`);
                 }
-                server = await host(releases.b, profile, port);
+                server = await host(releases.b, profile, { port });
               }
               if (release !== "B") release = await play(null, "the second reload after the release");
               assert.equal(release, "B", "the next release did not arrive within two reloads");
               if (!noWorker) {
                 await waitUntil(
                   target,
-                  `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] !== ${JSON.stringify(first)})`,
+                  `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] === ${JSON.stringify(cacheOf(releases.b))})`,
                   "the old release's cache was not deleted once no page used it",
                 );
               }
@@ -454,6 +532,91 @@ function engineCases(engine) {
           });
         }
       }
+
+      // Loads `url` in `target` (or reloads it) and resolves to the release that plays there.
+      async function played(target, url, what) {
+        await startGame(target, url, what);
+        return releaseOf(target, releases, what);
+      }
+
+      // A download of the next release that takes seconds, as on a phone: the
+      // host holds B's .wasm back while a reload and a second tab load A under
+      // A's worker, which is still the active one. Once B's worker is active,
+      // B plays, and plays with the host gone: its cache is whole.
+      it(`${engine}: an update whose download takes seconds, with a reload and a second tab meanwhile, plays and plays offline once it is active`, async (t) => {
+        if (workers) {
+          t.skip(workers);
+          return;
+        }
+        const fresh = await browser.newPage().catch(() => null);
+        const tab = fresh || page;
+        let second = null;
+        let letGo = () => {};
+        try {
+          if (tab.useHttpCache) await tab.useHttpCache();
+          const profile = PROFILES[0];
+          let server = await host(releases.a, profile);
+          const port = server.address().port;
+          const folder = `http://127.0.0.1:${port}${SUB_PATH}`;
+          assert.equal(await played(tab, folder, "the first visit"), "A");
+          await waitForWorker(tab);
+          cutOff(server);
+
+          const wasm = releases.b.hashed.find((name) => name.endsWith(".wasm"));
+          const held = new Promise((resolve) => (letGo = resolve));
+          let asked = 0;
+          const hold = (name) => (name === wasm ? (asked++, held) : null);
+          server = await host(releases.b, profile, { port, hold });
+          // The browser's own update check of A's worker's address finds B's
+          // worker there, which does not install under A's address.
+          const checked = await tab.evaluate(`navigator.serviceWorker.getRegistration().then((registration) => new Promise((resolve) => {
+            setTimeout(() => resolve("no answer: " + JSON.stringify([registration.installing, registration.waiting, registration.active].map((w) => w && w.state))), ${WORKER_TIMEOUT_MS});
+            registration.addEventListener("updatefound", () => {
+              const worker = registration.installing;
+              const settled = () => (worker.state === "activated" || worker.state === "redundant") && resolve(worker.state);
+              worker.addEventListener("statechange", settled);
+              settled();
+            });
+            registration.update().catch((error) => resolve("no update: " + error.message));
+          }))`);
+          assert.equal(checked, "redundant", "B's worker installed under A's worker's address");
+          assert.equal(await played(tab, null, "the reload that finds the release"), "A");
+          for (const deadline = Date.now() + WORKER_TIMEOUT_MS; asked === 0; await sleep(50)) {
+            assert.ok(Date.now() < deadline, `the next release's worker did not ask for ${wasm} within ${WORKER_TIMEOUT_MS / 1000} s`);
+          }
+          assert.equal(await played(tab, null, "a reload while the release downloads"), "A");
+          second = fresh && (await browser.newPage());
+          if (second) {
+            if (second.useHttpCache) await second.useHttpCache();
+            assert.equal(await played(second, folder, "a second tab while the release downloads"), "A");
+          } else {
+            t.diagnostic(`${engine}'s driver opens no second page: the reload alone while the release downloads`);
+          }
+          letGo();
+
+          await waitUntil(
+            tab,
+            `navigator.serviceWorker.getRegistration().then((r) => !!r && !!r.active && !r.installing && !r.waiting &&
+              new URL(r.active.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)})`,
+            "the next release's worker did not become the active one",
+          );
+          // A tab in the background draws no frames in Firefox.
+          if (second) await second.close();
+          second = null;
+          assert.equal(await played(tab, null, "a reload once the release's worker is active"), "B");
+          cutOff(server);
+          assert.equal(await played(tab, null, "a reload with the host gone once the release's worker is active"), "B");
+          await waitUntil(
+            tab,
+            `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] === ${JSON.stringify(cacheOf(releases.b))})`,
+            "the old release's cache was not deleted once no page used it",
+          );
+        } finally {
+          letGo();
+          if (second) await second.close();
+          if (fresh) await fresh.close();
+        }
+      });
     });
   });
 }

@@ -462,7 +462,15 @@ class PuppeteerPage extends BasePage {
   async goto(url) {
     this.errors = [];
     this.console = [];
-    await step(STEP_TIMEOUT_MS, `${this.engine}: loading ${url}`, this.page.goto(url, { waitUntil: "load", timeout: STEP_TIMEOUT_MS }));
+    try {
+      await step(STEP_TIMEOUT_MS, `${this.engine}: loading ${url}`, this.page.goto(url, { waitUntil: "load", timeout: STEP_TIMEOUT_MS }));
+    } catch (error) {
+      // Where the document is, and whether it loaded, tells a page that did
+      // not load from a driver that missed its load.
+      const where = await within(CLOSE_TIMEOUT_MS, "", this.page.evaluate("location.href + ' ' + document.readyState")).catch(() => "no answer");
+      error.message += ` (the page's document: ${where})`;
+      throw error;
+    }
   }
 
   evaluate(expression) {

@@ -1,8 +1,9 @@
 // The browser tests' static hosts: the page served from a sub-path on
 // 127.0.0.1 as common hosts serve it, each host a profile of a few lines:
 // its redirects, the Cache-Control of each file, whether it answers
-// revalidations with ETag and 304, how it compresses, and whether the page is
-// shown in another site's frame, as game portals show games.
+// revalidations with ETag and 304, how it compresses, whether a release
+// reaches it file by file, and whether the page is shown in another site's
+// frame, as game portals show games.
 "use strict";
 
 const crypto = require("crypto");
@@ -17,6 +18,7 @@ const HASHED = /\.[0-9a-f]{10}\.[a-z]+$/;
 const REVALIDATED = "no-cache";
 const HOURS = "public, max-age=14400";
 const IMMUTABLE = "public, max-age=31536000, immutable";
+const TEN_MINUTES = "public, max-age=600";
 const COMPRESS = {
   gzip: (bytes) => zlib.gzipSync(bytes, { level: 9 }),
   br: (bytes) => zlib.brotliCompressSync(bytes),
@@ -25,8 +27,10 @@ const COMPRESS = {
 // The hosts. `cache(name)` is a file's Cache-Control; `indexToFolder`
 // redirects …/index.html to …/, `slash` redirects the folder without its
 // slash to the folder with it; `encoding` compresses text and the module for
-// a browser that accepts it; `framed` shows the page in a frame of a page on
-// another origin.
+// a browser that accepts it; `halfUploaded` has the next release arrive
+// file by file, so that for a while the host serves its worker beside the
+// older release's index.html; `framed` shows the page in a frame of a page
+// of another site.
 const PROFILES = [
   { name: "a plain host (no redirects, every file revalidated)", cache: () => REVALIDATED, etag: true },
   {
@@ -48,12 +52,21 @@ const PROFILES = [
   },
   { name: "a host that compresses with gzip", cache: () => REVALIDATED, etag: true, encoding: "gzip" },
   { name: "a host that compresses with br", cache: () => REVALIDATED, etag: true, encoding: "br" },
-  { name: "a game portal that shows the page in a frame of its own origin", cache: () => REVALIDATED, etag: true, framed: true },
+  { name: "a host that lets caches keep every file for ten minutes (max-age=600), the page and its worker too", cache: () => TEN_MINUTES, etag: true },
+  {
+    name: "a host caught half-way through an upload (the next release's worker beside the older index.html)",
+    cache: () => REVALIDATED,
+    etag: true,
+    halfUploaded: true,
+  },
+  { name: "a game portal that shows the page in a frame of its own site", cache: () => REVALIDATED, etag: true, framed: true },
 ];
 
 // Serves `folder` at `subPath` ("/games/vask/") as `profile` serves, on
-// 127.0.0.1 at `port` (0: a free one); resolves to the server.
-function serveHost(folder, subPath, profile, port = 0) {
+// 127.0.0.1 at `port` (0: a free one); resolves to the server. `hold(name)`,
+// where given, may give a promise for a file: its answer waits for it, as a
+// slow network holds a large file back.
+function serveHost(folder, subPath, profile, { port = 0, hold = () => null } = {}) {
   const server = http.createServer((request, response) => {
     const answer = (status, headers, body) => {
       response.writeHead(status, { "Content-Length": body ? body.length : 0, ...headers });
@@ -73,7 +86,7 @@ function serveHost(folder, subPath, profile, port = 0) {
     if (name === "index.html" && profile.indexToFolder) return redirect(subPath);
     if (name === "") name = "index.html";
     if (name.includes("/") || name.startsWith(".")) return notFound();
-    fs.readFile(path.join(folder, name), (error, bytes) => {
+    const send = () => fs.readFile(path.join(folder, name), (error, bytes) => {
       if (error) return notFound();
       const type = TYPES[path.extname(name)] || "application/octet-stream";
       const headers = { "Content-Type": type, "Cache-Control": profile.cache(name) };
@@ -90,14 +103,20 @@ function serveHost(folder, subPath, profile, port = 0) {
       }
       answer(200, headers, bytes);
     });
+    const held = hold(name);
+    if (held) held.then(send);
+    else send();
   });
   return listen(server, port);
 }
 
-// Serves a portal's page at / on 127.0.0.1, another origin than the game's
-// (another port), with the game at `gameUrl` in a frame that fills the
-// window, as a portal shows a game, full screen allowed. The portal's own
-// button (under the frame) can hold the keyboard's focus, as a portal's page does.
+// Serves a portal's page at / on 127.0.0.1, with the game at `gameUrl` in a
+// frame that fills the window, as a portal shows a game, full screen allowed.
+// The portal's own button (under the frame) can hold the keyboard's focus, as
+// a portal's page does. Its address, portalUrl(server), names it by
+// `localhost`: another site than the game's 127.0.0.1, so that the browser
+// keeps the frame's worker and caches apart from the game's own, as a
+// portal's frame has them.
 function servePortal(gameUrl) {
   const page = Buffer.from(`<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>A game portal</title>
@@ -110,6 +129,8 @@ function servePortal(gameUrl) {
   return listen(server, 0);
 }
 
+const portalUrl = (server) => `http://localhost:${server.address().port}/`;
+
 function listen(server, port) {
   return new Promise((resolve, reject) => {
     server.once("error", reject);
@@ -117,4 +138,4 @@ function listen(server, port) {
   });
 }
 
-module.exports = { PROFILES, serveHost, servePortal };
+module.exports = { PROFILES, serveHost, servePortal, portalUrl };
