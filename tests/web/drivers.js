@@ -392,11 +392,12 @@ class PuppeteerPage extends BasePage {
     page.on("pageerror", (error) => this.errors.push(String(error && error.message ? error.message : error)));
     page.on("console", (message) => {
       this.console.push(message.text());
-      // A browser fetches the tab's icon (the page's icon-192.png, or a
-      // favicon.ico where a page names none) on its own, after the page has
-      // settled, even from a server that a case has stopped since.
+      // A browser fetches the tab's icon (the page's icon-192, under its
+      // hashed name, or a favicon.ico where a page names none) on its own,
+      // after the page has settled, even from a server that a case has
+      // stopped since.
       const from = (message.location() && message.location().url) || "";
-      if (message.type() === "error" && !/\/(favicon\.ico|icon-192\.png)$/.test(from)) this.errors.push(message.text());
+      if (message.type() === "error" && !/\/(favicon\.ico|icon-192(\.[0-9a-f]+)?\.png)$/.test(from)) this.errors.push(message.text());
     });
   }
 
