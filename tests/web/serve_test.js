@@ -186,38 +186,31 @@ describe("scripts/web --serve", () => {
     });
   }
 
-  const DOTTED = [
-    { name: "a dotfile", target: "/.env" },
-    { name: "a dotfile, its dot encoded", target: "/%2eenv" },
-    { name: "a file in a dot folder", target: "/.git/config" },
-    { name: "a file in a dot folder, its dot encoded", target: "/%2Egit/config" },
-    { name: "a file in a dot folder, its slash encoded too", target: "/%2egit%2fconfig" },
-    { name: "a dotfile in a folder", target: "/tools/.notes" },
-    { name: "a dotfile named by a full URL", target: "http://127.0.0.1/.env" },
+  // What must never be served, and the secrets its answer must not hold:
+  // hidden files, and whatever a link points to outside the folder.
+  const hidden = Object.entries(HIDDEN).map(([file, secret]) => ({ secret, holder: file }));
+  const outside = [{ secret: OUTSIDE_SECRET, holder: "a file outside the folder" }];
+  const REFUSED = [
+    { name: "a dotfile", target: "/.env", secrets: hidden },
+    { name: "a dotfile, its dot encoded", target: "/%2eenv", secrets: hidden },
+    { name: "a file in a dot folder", target: "/.git/config", secrets: hidden },
+    { name: "a file in a dot folder, its dot encoded", target: "/%2Egit/config", secrets: hidden },
+    { name: "a file in a dot folder, its slash encoded too", target: "/%2egit%2fconfig", secrets: hidden },
+    { name: "a dotfile in a folder", target: "/tools/.notes", secrets: hidden },
+    { name: "a dotfile named by a full URL", target: "http://127.0.0.1/.env", secrets: hidden },
+    { name: "a link to a file outside the folder", target: "/outside.txt", secrets: outside },
+    { name: "a file in a link to a folder outside the folder", target: "/outside-folder/secret.txt", secrets: outside },
+    { name: "a file in a link to a folder outside, its slash encoded", target: "/outside-folder%2fsecret.txt", secrets: outside },
+    { name: "a link to a folder outside the folder, with its slash", target: "/outside-folder/", secrets: outside },
   ];
-  for (const dotted of DOTTED) {
-    it(`answers 404 to ${dotted.name}, without its bytes`, async () => {
-      const { status, text } = await request(get(dotted.target));
-      for (const [file, secret] of Object.entries(HIDDEN)) {
-        assert.ok(!text.includes(secret), `the answer to ${dotted.target} holds the bytes of ${file}`);
+  for (const refused of REFUSED) {
+    it(`answers 404 to ${refused.name}, without its bytes`, async () => {
+      const { status, text } = await request(get(refused.target));
+      for (const { secret, holder } of refused.secrets) {
+        assert.ok(!text.includes(secret), `the answer to ${refused.target} holds the bytes of ${holder}`);
       }
-      assert.equal(status, 404, `answered ${dotted.target}: ${JSON.stringify(text.slice(0, 300))}`);
-      await assertStillServes(dotted.name);
-    });
-  }
-
-  const LINKED = [
-    { name: "a link to a file outside the folder", target: "/outside.txt" },
-    { name: "a file in a link to a folder outside the folder", target: "/outside-folder/secret.txt" },
-    { name: "a file in a link to a folder outside, its slash encoded", target: "/outside-folder%2fsecret.txt" },
-    { name: "a link to a folder outside the folder, with its slash", target: "/outside-folder/" },
-  ];
-  for (const linked of LINKED) {
-    it(`answers 404 to ${linked.name}, without its bytes`, async () => {
-      const { status, text } = await request(get(linked.target));
-      assert.ok(!text.includes(OUTSIDE_SECRET), `the answer to ${linked.target} holds the bytes of a file outside the folder`);
-      assert.equal(status, 404, `answered ${linked.target}: ${JSON.stringify(text.slice(0, 300))}`);
-      await assertStillServes(linked.name);
+      assert.equal(status, 404, `answered ${refused.target}: ${JSON.stringify(text.slice(0, 300))}`);
+      await assertStillServes(refused.name);
     });
   }
 
