@@ -7,7 +7,7 @@ python3 script_help.py SOURCE_DIR
 
 Each script runs in a copy of the checkout without build/, .deps/ or .git,
 made read-only (a read-only bind mount when this runs as root, whom file
-modes do not stop), with a PATH of a scratch folder that holds only the
+modes do not stop, where the machine gives a mount namespace), with a PATH of a scratch folder that holds only the
 basics of a shell (no apt-get, dpkg, sudo, cmake, node, emcc or git) and an
 empty HOME and TMPDIR. A script that installs, builds or downloads before it
 reads its arguments fails there. Whatever a script writes, into the copy,
@@ -64,6 +64,14 @@ def read_only_runner(checkout):
         sys.exit("script_help.py: running as root needs unshare and mount for a read-only copy")
     inner = f'{mount} --bind "$1" "$1" && {mount} -o remount,bind,ro "$1" "$1" && shift && exec "$@"'
     runner = [unshare, "--mount", "--propagation", "private", "/bin/sh", "-c", inner, "sh", checkout]
+    # Some roots give no mount namespace (a chroot, whose / is no mount point,
+    # or a container without the right): there the folders' comparison after
+    # each script is what finds a write.
+    made = subprocess.run(runner + ["true"], capture_output=True, text=True)
+    if made.returncode != 0:
+        print(f"script_help.py: no read-only copy here ({made.stderr.strip()}); writes are found by comparing "
+              "the folders after each script", file=sys.stderr)
+        return []
     probe = subprocess.run(runner + ["/bin/sh", "-c", f": >'{checkout}/probe'"], capture_output=True)
     if probe.returncode == 0 or os.path.exists(os.path.join(checkout, "probe")):
         sys.exit("script_help.py: could not make the copy read-only (a read-only bind mount in a mount namespace)")
