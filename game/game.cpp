@@ -273,7 +273,11 @@ void game_loop()
 {
     // A signal from outside ends the game as the window's close does.
     while (!WindowShouldClose() && !close_signalled()) run_frame();
-    // Screenshots asked for in the same events as the close are still taken.
+    // A signal comes outside the window's events: what the window was sent
+    // before it (a last F12 press) is read now.
+    if (close_signalled()) PollInputEvents();
+    // Screenshots asked for in the same events as the close, or before the
+    // signal, are still taken.
     if (capture_keys_waiting()) run_frame();
 }
 
