@@ -1,8 +1,9 @@
 // The game as a native Wayland client, in weston inside the test X server:
 // GLFW picks Wayland where WAYLAND_DISPLAY is set (DISPLAY is set too), the
 // window names itself to the compositor as the launcher does, plays, goes to
-// full screen and back, and at an output scale of 2 fills its window with the
-// same view drawn at twice the pixels.
+// full screen and back, at an output scale of 2 fills its window with the
+// same view drawn at twice the pixels, and when the compositor goes away
+// under a recording it saves the recording and says so.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -143,17 +144,21 @@ protected:
         weston_->send_key(key, false);
     }
 
-    // Holds `key` until the game writes `text`, pressed again where the game
-    // never saw the press; whether it wrote it.
-    bool press_until_output(WindowProcess& game, const char* key, const std::string& text)
+    // Holds `key` (with `modifier` held around it, if given) until the game
+    // writes `text`, pressed again where the game never saw the press;
+    // whether it wrote it.
+    bool press_until_output(WindowProcess& game, const char* key, const std::string& text,
+                            const char* modifier = nullptr)
     {
         bool written = false;
+        if (modifier != nullptr) weston_->send_key(modifier, true);
         for (int press = 0; press < 3 && !written; press++) {
             weston_->send_key(key, true);
             // Writing a screenshot of the output's pixels may take a while on a loaded machine.
             written = wait_for_output(game, text, START_TIMEOUT);
             weston_->send_key(key, false);
         }
+        if (modifier != nullptr) weston_->send_key(modifier, false);
         return written;
     }
 
@@ -185,6 +190,12 @@ protected:
 class WaylandScaleTwoTest : public WaylandTest {
 protected:
     static void SetUpTestSuite() { start_weston(2); }
+};
+
+// A weston of its own, which its test ends.
+class WaylandCompositorEndTest : public WaylandTest {
+protected:
+    static void SetUpTestSuite() { start_weston(1); }
 };
 
 TEST_F(WaylandScaleOneTest, NativeWindowNamedAsTheLauncherWithItsTitleAndSize)
@@ -310,6 +321,30 @@ TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
     EXPECT_EQ(saved.height, 2 * GAME_HEIGHT);
     EXPECT_TRUE(shows_first_frame(shrink(saved, 2, mixed)));
     quit_with_escape(*game);
+}
+
+// A logout or a crash ends the compositor under its clients. GLFW takes the
+// broken connection for a request to close the window; the game tells it
+// apart, saves the recording under way and ends as it does when an X server
+// goes away.
+TEST_F(WaylandCompositorEndTest, TheCompositorGoingAwayWhileRecordingSavesTheRecordingAndEndsTheGameWithStatusOne)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(press_until_output(*game, "F12", "GIF recording started", "Control_L")) << game->output();
+    std::this_thread::sleep_for(milliseconds(1000));
+    weston_->end();
+
+    const auto status = game->wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the game did not end within " << EXIT_TIMEOUT.count() / 1000
+                                    << " s of its compositor; output:\n"
+                                    << game->output();
+    EXPECT_EQ(*status, 1) << game->state() << "; output:\n" << game->output();
+    const std::string output = game->output();
+    EXPECT_EQ(count_of(output, "Vask game: the Wayland display went away"), 1) << output;
+    EXPECT_EQ(count_of(output, "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1) << output;
+    DecodedGif gif;
+    expect_whole_recording(std::filesystem::path(play_folder.path) / "screenrec000.gif", gif);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <signal.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +77,13 @@ Weston::Weston(int width, int height, int scale) : socket_("vask-test-" + std::t
 Weston::~Weston()
 {
     close_keyboard();
+}
+
+void Weston::end()
+{
+    if (!process_ || !process_->running()) return;
+    kill(process_->pid(), SIGKILL);
+    process_->wait_for_exit();
 }
 
 std::string Weston::client_variables() const

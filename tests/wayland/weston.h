@@ -47,6 +47,10 @@ public:
     // A key (X keysym name) down or up, sent by XTest into weston's window.
     void send_key(const char* key_name, bool down) const;
 
+    // Kills weston (SIGKILL), as a crash or a session's end ends a compositor
+    // without a word to its clients.
+    void end();
+
     int scale() const { return scale_; }
     std::string log() const;
 
