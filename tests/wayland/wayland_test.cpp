@@ -2,8 +2,10 @@
 // GLFW picks Wayland where WAYLAND_DISPLAY is set (DISPLAY is set too), the
 // window names itself to the compositor as the launcher does, plays, goes to
 // full screen and back, at an output scale of 2 fills its window with the
-// same view drawn at twice the pixels, and when the compositor goes away
-// under a recording it saves the recording and says so.
+// same view drawn at twice the pixels, ends by its title bar's close button,
+// and when the compositor goes away under a recording it saves the recording
+// and says so.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +23,8 @@ constexpr int OUTPUT_WIDTH = 1280; // layout pixels
 constexpr int OUTPUT_HEIGHT = 800; // layout pixels, more than the window so that full screen shows
 constexpr int WALK_MOST = 10;      // cells, more than a held key walks before it is let go
 constexpr const char* NATIVE_LINE = "WINDOW: native Wayland window, app_id vask-game";
+constexpr int PANEL_BOTTOM = 32;       // layout pixels: weston's panel covers the output's top rows
+constexpr int CLOSE_BUTTON_INSET = 12; // layout pixels left of the title bar's right end: its close button
 
 bool same_box(Box a, Box b)
 {
@@ -321,6 +325,42 @@ TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
     EXPECT_EQ(saved.height, 2 * GAME_HEIGHT);
     EXPECT_TRUE(shows_first_frame(shrink(saved, 2, mixed)));
     quit_with_escape(*game);
+}
+
+// libdecor's close button, the last button at the right end of the title
+// bar, ends the game with 0 and saves the recording under way.
+TEST_F(WaylandScaleOneTest, TheTitleBarsCloseButtonEndsTheGameAndSavesTheRecording)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    // The title bar may reach the output a moment after the first frame.
+    ToplevelView decorated = view;
+    wait_until(
+        [&] {
+            const auto found = toplevel_of(weston_->toplevels(), game->pid());
+            if (found) decorated = *found;
+            return !decorated.title_bar.empty();
+        },
+        FRAME_TIMEOUT);
+    ASSERT_FALSE(decorated.title_bar.empty()) << "the window has no title bar";
+    ASSERT_TRUE(press_until_output(*game, "F12", "GIF recording started", "Control_L")) << game->output();
+    std::this_thread::sleep_for(milliseconds(500));
+    // weston places the window just below its panel, which covers the top of
+    // the title bar: the click goes to the part of the button below the panel.
+    const Box bar = decorated.title_bar;
+    const int visible_top = std::max(bar.top, PANEL_BOTTOM);
+    ASSERT_LT(visible_top, bar.bottom) << "the panel covers the title bar " << box_text(bar);
+    weston_->click(bar.right - CLOSE_BUTTON_INSET, (visible_top + bar.bottom) / 2);
+
+    const auto status = game->wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the close button at the title bar " << box_text(bar)
+                                    << " did not end the game within " << EXIT_TIMEOUT.count() / 1000 << " s:\n"
+                                    << game->output();
+    EXPECT_EQ(*status, 0) << game->state() << "; output:\n" << game->output();
+    EXPECT_EQ(count_of(game->output(), "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1)
+        << game->output();
+    DecodedGif gif;
+    expect_whole_recording(std::filesystem::path(play_folder.path) / "screenrec000.gif", gif);
 }
 
 // A logout or a crash ends the compositor under its clients. GLFW takes the
