@@ -9,13 +9,19 @@ namespace game {
 
 Texture2D tilemap_image;
 
-void load_tilemap()
+bool tile_sheet_is_a_file()
 {
     // raylib opens whatever lies at the path, and opening a FIFO waits for a
-    // writer, for ever if none comes: anything but a regular file (or a link
-    // to one) is a missing sheet, told in raylib's own words for that.
+    // writer, for ever if none comes.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::status(TILEMAP_PATH, error))) {
+    return std::filesystem::is_regular_file(std::filesystem::status(TILEMAP_PATH, error));
+}
+
+void load_tilemap()
+{
+    // Anything but a regular file (or a link to one) is a missing sheet, told
+    // in raylib's own words for that.
+    if (!tile_sheet_is_a_file()) {
         TraceLog(LOG_WARNING, "FILEIO: [%s] Failed to open file", TILEMAP_PATH);
         tilemap_image = {};
         return;

@@ -11,6 +11,8 @@ namespace game {
 
 void set_window_icons()
 {
+    // No sheet, no icons: load_tilemap says that the sheet is missing.
+    if (!tile_sheet_is_a_file()) return;
     Image sheet = LoadImage(TILEMAP_PATH);
     WindowIcons icons = make_window_icons(sheet);
     UnloadImage(sheet);
