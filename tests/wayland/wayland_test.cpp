@@ -125,6 +125,22 @@ protected:
         return shrink(part, scale, mixed_squares);
     }
 
+    // The game's window once its title bar is on the output: the decorations
+    // (sub-surfaces of the game's) may come a moment after the first frame.
+    // The last view seen, if they never come.
+    ToplevelView decorated_view(WindowProcess& game)
+    {
+        ToplevelView decorated = view;
+        wait_until(
+            [&] {
+                const auto found = toplevel_of(weston_->toplevels(), game.pid());
+                if (found) decorated = *found;
+                return !decorated.title_bar.empty();
+            },
+            FRAME_TIMEOUT);
+        return decorated;
+    }
+
     // Holds `key` until the status line changes (the counter above it
     // changes by itself).
     void press_until_status_changes(const char* key)
@@ -245,15 +261,7 @@ TEST_F(WaylandScaleOneTest, F11CoversTheOutputAndGivesTheWindowAndItsTitleBarBac
 {
     auto game = start_game(OPEN_LAYOUT_SEED);
     ASSERT_TRUE(game);
-    // The decorations (GLFW's sub-surfaces) may reach the output a moment after the first frame.
-    ToplevelView windowed = view;
-    wait_until(
-        [&] {
-            const auto found = toplevel_of(weston_->toplevels(), game->pid());
-            if (found) windowed = *found;
-            return windowed.subsurfaces > 0;
-        },
-        FRAME_TIMEOUT);
+    const ToplevelView windowed = decorated_view(*game);
     ASSERT_GT(windowed.subsurfaces, 0) << "the window has no decorations of its own";
     const Box output = {0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT};
     const auto placed = [&](Box wanted) {
@@ -333,15 +341,7 @@ TEST_F(WaylandScaleOneTest, TheTitleBarsCloseButtonEndsTheGameAndSavesTheRecordi
 {
     auto game = start_game(OPEN_LAYOUT_SEED);
     ASSERT_TRUE(game);
-    // The title bar may reach the output a moment after the first frame.
-    ToplevelView decorated = view;
-    wait_until(
-        [&] {
-            const auto found = toplevel_of(weston_->toplevels(), game->pid());
-            if (found) decorated = *found;
-            return !decorated.title_bar.empty();
-        },
-        FRAME_TIMEOUT);
+    const ToplevelView decorated = decorated_view(*game);
     ASSERT_FALSE(decorated.title_bar.empty()) << "the window has no title bar";
     ASSERT_TRUE(press_until_output(*game, "F12", "GIF recording started", "Control_L")) << game->output();
     std::this_thread::sleep_for(milliseconds(500));
