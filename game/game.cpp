@@ -343,6 +343,9 @@ int main(int argc, const char* const* argv)
     watch_display_end(WINDOW_TITLE);
     watch_close_signals(GetWindowHandle(), finish_capture);
     game_loop();
+    // A display that went away (rather than a close) ends the game with
+    // status 1 here, its recording saved by the handler above.
+    end_if_display_went_away(WINDOW_TITLE);
     // A recording still running is saved before the game ends.
     finish_capture();
     unload_tilemap();

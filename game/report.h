@@ -26,6 +26,12 @@ void report_usage(const char* title, const char* usage);
 // Where no display can go away under a running game, nothing.
 void watch_display_end(const char* title);
 
+// Call once the frame loop has ended: where the display can go away in a way
+// that ends the loop as a close request would (a Wayland compositor's end,
+// which GLFW turns into one), and it has, one line says so and the game exits
+// with status 1 through exit(), as above. Otherwise nothing.
+void end_if_display_went_away(const char* title);
+
 // One line in the game's log naming the seed of this run's layout and how to
 // play that layout again.
 void report_layout_seed(const char* title, std::uint32_t seed);

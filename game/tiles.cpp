@@ -9,7 +9,7 @@ namespace game {
 
 Texture2D tilemap_image;
 
-bool tilemap_is_a_file()
+bool tile_sheet_is_a_file()
 {
     // raylib opens whatever lies at the path, and opening a FIFO waits for a
     // writer, for ever if none comes.
@@ -21,7 +21,7 @@ void load_tilemap()
 {
     // Anything but a regular file (or a link to one) is a missing sheet, told
     // in raylib's own words for that.
-    if (!tilemap_is_a_file()) {
+    if (!tile_sheet_is_a_file()) {
         TraceLog(LOG_WARNING, "FILEIO: [%s] Failed to open file", TILEMAP_PATH);
         tilemap_image = {};
         return;

@@ -30,9 +30,9 @@ extern Texture2D tilemap_image;
 // Functions
 // ---------------------------------------------------------------------------
 
-// True when a regular file (or a link to one) lies at TILEMAP_PATH: only
-// then may it be opened, by the sheet's load or by anything else reading it.
-bool tilemap_is_a_file();
+// Whether a regular file (or a link to one) lies at TILEMAP_PATH: anything
+// else is never opened, since a FIFO would stop the game until a writer came.
+bool tile_sheet_is_a_file();
 void load_tilemap();
 void unload_tilemap();
 

@@ -11,8 +11,8 @@ namespace game {
 
 void set_window_icons()
 {
-    // No icons from a sheet that is not a file; the sheet's own load says so.
-    if (!tilemap_is_a_file()) return;
+    // No sheet, no icons: load_tilemap says that the sheet is missing.
+    if (!tile_sheet_is_a_file()) return;
     Image sheet = LoadImage(TILEMAP_PATH);
     WindowIcons icons = make_window_icons(sheet);
     UnloadImage(sheet);

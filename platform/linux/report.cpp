@@ -6,7 +6,10 @@
 // connection too. Xlib then calls its I/O error handler, whose default prints
 // two lines of its own and calls exit(1); the game's handler says it in one
 // line of the game's and exits the same way, so that the handlers that exit()
-// runs save a recording under way.
+// runs save a recording under way. A Wayland compositor that goes away ends
+// the frame loop as a close would (GLFW's doing); the game asks the
+// connection once the loop has ended and ends in the same way, with the same
+// sentence.
 // The options, asked for with --help, go to standard output, as a command's
 // usage does.
 #include "game/report.h"
@@ -16,16 +19,24 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/linux/wayland_display.h"
+
 namespace game {
 
 static const char* display_end_title = "";
 
+// One line saying that the display went away, then exit(1). `kind` names
+// the display ("X", "Wayland") and `server` what serves it.
+[[noreturn]] static void end_for_display_gone(const char* title, const char* kind, const char* server)
+{
+    std::fprintf(stderr, "%s: the %s display went away (its %s ended, or the connection to it broke); the game ends\n",
+                 title, kind, server);
+    std::exit(EXIT_FAILURE);
+}
+
 static int on_display_end(Display* /*display*/)
 {
-    std::fprintf(stderr,
-                 "%s: the X display went away (its server ended, or the connection to it broke); the game ends\n",
-                 display_end_title);
-    std::exit(EXIT_FAILURE);
+    end_for_display_gone(display_end_title, "X", "server");
 }
 
 void report_no_window(const char* title)
@@ -50,6 +61,11 @@ void watch_display_end(const char* title)
 {
     display_end_title = title;
     XSetIOErrorHandler(on_display_end);
+}
+
+void end_if_display_went_away(const char* title)
+{
+    if (wayland_display_broke()) end_for_display_gone(title, "Wayland", "compositor");
 }
 
 } // namespace game

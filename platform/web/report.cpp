@@ -34,6 +34,10 @@ void watch_display_end(const char* /*title*/)
 {
 }
 
+void end_if_display_went_away(const char* /*title*/)
+{
+}
+
 void report_layout_seed(const char* title, std::uint32_t seed)
 {
     std::printf("%s: layout seed %lu; ?seed=%lu in the page's address plays this layout again\n", title,

@@ -57,4 +57,8 @@ void watch_display_end(const char* /*title*/)
 {
 }
 
+void end_if_display_went_away(const char* /*title*/)
+{
+}
+
 } // namespace game

@@ -1,8 +1,11 @@
 // The game as a native Wayland client, in weston inside the test X server:
 // GLFW picks Wayland where WAYLAND_DISPLAY is set (DISPLAY is set too), the
 // window names itself to the compositor as the launcher does, plays, goes to
-// full screen and back, and at an output scale of 2 fills its window with the
-// same view drawn at twice the pixels.
+// full screen and back, at an output scale of 2 fills its window with the
+// same view drawn at twice the pixels, ends by its title bar's close button,
+// and when the compositor goes away under a recording it saves the recording
+// and says so.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +23,8 @@ constexpr int OUTPUT_WIDTH = 1280; // layout pixels
 constexpr int OUTPUT_HEIGHT = 800; // layout pixels, more than the window so that full screen shows
 constexpr int WALK_MOST = 10;      // cells, more than a held key walks before it is let go
 constexpr const char* NATIVE_LINE = "WINDOW: native Wayland window, app_id vask-game";
+constexpr int PANEL_BOTTOM = 32;       // layout pixels: weston's panel covers the output's top rows
+constexpr int CLOSE_BUTTON_INSET = 12; // layout pixels left of the title bar's right end: its close button
 
 bool same_box(Box a, Box b)
 {
@@ -120,6 +125,22 @@ protected:
         return shrink(part, scale, mixed_squares);
     }
 
+    // The game's window once its title bar is on the output: the decorations
+    // (sub-surfaces of the game's) may come a moment after the first frame.
+    // The last view seen, if they never come.
+    ToplevelView decorated_view(WindowProcess& game)
+    {
+        ToplevelView decorated = view;
+        wait_until(
+            [&] {
+                const auto found = toplevel_of(weston_->toplevels(), game.pid());
+                if (found) decorated = *found;
+                return !decorated.title_bar.empty();
+            },
+            FRAME_TIMEOUT);
+        return decorated;
+    }
+
     // Holds `key` until the status line changes (the counter above it
     // changes by itself).
     void press_until_status_changes(const char* key)
@@ -143,17 +164,21 @@ protected:
         weston_->send_key(key, false);
     }
 
-    // Holds `key` until the game writes `text`, pressed again where the game
-    // never saw the press; whether it wrote it.
-    bool press_until_output(WindowProcess& game, const char* key, const std::string& text)
+    // Holds `key` (with `modifier` held around it, if given) until the game
+    // writes `text`, pressed again where the game never saw the press;
+    // whether it wrote it.
+    bool press_until_output(WindowProcess& game, const char* key, const std::string& text,
+                            const char* modifier = nullptr)
     {
         bool written = false;
+        if (modifier != nullptr) weston_->send_key(modifier, true);
         for (int press = 0; press < 3 && !written; press++) {
             weston_->send_key(key, true);
             // Writing a screenshot of the output's pixels may take a while on a loaded machine.
             written = wait_for_output(game, text, START_TIMEOUT);
             weston_->send_key(key, false);
         }
+        if (modifier != nullptr) weston_->send_key(modifier, false);
         return written;
     }
 
@@ -185,6 +210,12 @@ protected:
 class WaylandScaleTwoTest : public WaylandTest {
 protected:
     static void SetUpTestSuite() { start_weston(2); }
+};
+
+// A weston of its own, which its test ends.
+class WaylandCompositorEndTest : public WaylandTest {
+protected:
+    static void SetUpTestSuite() { start_weston(1); }
 };
 
 TEST_F(WaylandScaleOneTest, NativeWindowNamedAsTheLauncherWithItsTitleAndSize)
@@ -230,15 +261,7 @@ TEST_F(WaylandScaleOneTest, F11CoversTheOutputAndGivesTheWindowAndItsTitleBarBac
 {
     auto game = start_game(OPEN_LAYOUT_SEED);
     ASSERT_TRUE(game);
-    // The decorations (GLFW's sub-surfaces) may reach the output a moment after the first frame.
-    ToplevelView windowed = view;
-    wait_until(
-        [&] {
-            const auto found = toplevel_of(weston_->toplevels(), game->pid());
-            if (found) windowed = *found;
-            return windowed.subsurfaces > 0;
-        },
-        FRAME_TIMEOUT);
+    const ToplevelView windowed = decorated_view(*game);
     ASSERT_GT(windowed.subsurfaces, 0) << "the window has no decorations of its own";
     const Box output = {0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT};
     const auto placed = [&](Box wanted) {
@@ -310,6 +333,58 @@ TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
     EXPECT_EQ(saved.height, 2 * GAME_HEIGHT);
     EXPECT_TRUE(shows_first_frame(shrink(saved, 2, mixed)));
     quit_with_escape(*game);
+}
+
+// libdecor's close button, the last button at the right end of the title
+// bar, ends the game with 0 and saves the recording under way.
+TEST_F(WaylandScaleOneTest, TheTitleBarsCloseButtonEndsTheGameAndSavesTheRecording)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    const ToplevelView decorated = decorated_view(*game);
+    ASSERT_FALSE(decorated.title_bar.empty()) << "the window has no title bar";
+    ASSERT_TRUE(press_until_output(*game, "F12", "GIF recording started", "Control_L")) << game->output();
+    std::this_thread::sleep_for(milliseconds(500));
+    // weston places the window just below its panel, which covers the top of
+    // the title bar: the click goes to the part of the button below the panel.
+    const Box bar = decorated.title_bar;
+    const int visible_top = std::max(bar.top, PANEL_BOTTOM);
+    ASSERT_LT(visible_top, bar.bottom) << "the panel covers the title bar " << box_text(bar);
+    weston_->click(bar.right - CLOSE_BUTTON_INSET, (visible_top + bar.bottom) / 2);
+
+    const auto status = game->wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the close button at the title bar " << box_text(bar)
+                                    << " did not end the game within " << EXIT_TIMEOUT.count() / 1000 << " s:\n"
+                                    << game->output();
+    EXPECT_EQ(*status, 0) << game->state() << "; output:\n" << game->output();
+    EXPECT_EQ(count_of(game->output(), "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1)
+        << game->output();
+    DecodedGif gif;
+    expect_whole_recording(std::filesystem::path(play_folder.path) / "screenrec000.gif", gif);
+}
+
+// A logout or a crash ends the compositor under its clients. GLFW takes the
+// broken connection for a request to close the window; the game tells it
+// apart, saves the recording under way and ends as it does when an X server
+// goes away.
+TEST_F(WaylandCompositorEndTest, TheCompositorGoingAwayWhileRecordingSavesTheRecordingAndEndsTheGameWithStatusOne)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(press_until_output(*game, "F12", "GIF recording started", "Control_L")) << game->output();
+    std::this_thread::sleep_for(milliseconds(1000));
+    weston_->end();
+
+    const auto status = game->wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the game did not end within " << EXIT_TIMEOUT.count() / 1000
+                                    << " s of its compositor; output:\n"
+                                    << game->output();
+    EXPECT_EQ(*status, 1) << game->state() << "; output:\n" << game->output();
+    const std::string output = game->output();
+    EXPECT_EQ(count_of(output, "Vask game: the Wayland display went away"), 1) << output;
+    EXPECT_EQ(count_of(output, "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1) << output;
+    DecodedGif gif;
+    expect_whole_recording(std::filesystem::path(play_folder.path) / "screenrec000.gif", gif);
 }
 
 } // namespace

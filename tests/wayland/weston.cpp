@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <signal.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,13 @@ Weston::~Weston()
     close_keyboard();
 }
 
+void Weston::end()
+{
+    if (!process_ || !process_->running()) return;
+    kill(process_->pid(), SIGKILL);
+    process_->wait_for_exit();
+}
+
 std::string Weston::client_variables() const
 {
     return "XDG_RUNTIME_DIR=" + quoted(runtime_dir_.path) + " WAYLAND_DISPLAY=" + quoted(socket_);
@@ -109,20 +117,31 @@ std::vector<ToplevelView> Weston::toplevels() const
     std::istringstream in(graph);
     std::smatch match;
     long subsurface_pid = -1;
+    Box subsurface_box;
+    const auto box_of = [](const std::smatch& found) {
+        return Box{std::stoi(found[1]), std::stoi(found[2]), std::stoi(found[3]), std::stoi(found[4])};
+    };
     for (std::string line; std::getline(in, line);) {
         if (std::regex_search(line, match, toplevel)) {
-            views.push_back({std::stol(match[1]), match[2], match[3], {}, 0});
+            views.push_back({std::stol(match[1]), match[2], match[3], {}, 0, {}});
             subsurface_pid = -1;
         } else if (std::regex_search(line, match, subsurface)) {
             subsurface_pid = std::stol(match[1]);
+            subsurface_box = {};
         } else if (!views.empty() && views.back().position.empty() && subsurface_pid == -1 &&
                    std::regex_search(line, match, position)) {
-            views.back().position = {std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]),
-                                     std::stoi(match[4])};
+            views.back().position = box_of(match);
+        } else if (subsurface_pid != -1 && std::regex_search(line, match, position)) {
+            subsurface_box = box_of(match);
         } else if (subsurface_pid != -1 && line.find("outputs: ") != std::string::npos) {
             // A sub-surface on no output lists "[no outputs]" instead.
             for (ToplevelView& view : views) {
-                if (view.pid == subsurface_pid) view.subsurfaces++;
+                if (view.pid != subsurface_pid) continue;
+                view.subsurfaces++;
+                if (subsurface_box.bottom == view.position.top && subsurface_box.left == view.position.left &&
+                    subsurface_box.right == view.position.right) {
+                    view.title_bar = subsurface_box;
+                }
             }
             subsurface_pid = -1;
         }

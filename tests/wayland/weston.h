@@ -22,6 +22,7 @@ struct ToplevelView {
     std::string app_id;
     Box position;        // output pixels of the scale-1 layout, half-open
     int subsurfaces = 0; // its sub-surfaces that lie on an output: the client's own decorations
+    Box title_bar;       // the sub-surface as wide as the window just above it, if there is one
 };
 
 class Weston {
@@ -46,6 +47,14 @@ public:
 
     // A key (X keysym name) down or up, sent by XTest into weston's window.
     void send_key(const char* key_name, bool down) const;
+    // The pointer to output pixel (`x`, `y`) of the scale-1 layout, and
+    // the left button pressed and let go there (at scale 1 only: at scale 2
+    // weston's window covers the X screen, and the pointer cannot enter it).
+    void click(int x, int y) const;
+
+    // Kills weston (SIGKILL), as a crash or a session's end ends a compositor
+    // without a word to its clients.
+    void end();
 
     int scale() const { return scale_; }
     std::string log() const;
@@ -56,6 +65,7 @@ private:
     // weston starts, and weston's window, found once it has.
     std::string open_keyboard();
     std::string find_keyboard_window();
+    void point_at(int x, int y) const; // the pointer to output pixel (`x`, `y`) of the scale-1 layout
     void close_keyboard();
 
     TempDir runtime_dir_;

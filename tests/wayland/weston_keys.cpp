@@ -69,9 +69,9 @@ std::string Weston::find_keyboard_window()
         return false;
     };
     if (!wait_until(is_new, START_TIMEOUT)) return "weston's X window (class \"Weston Compositor\") was not found";
-    // weston draws the pointer where the X pointer is: over its panel, above
-    // the game's window, it stays out of the screenshots of the game.
-    XWarpPointer(as_display(display_), None, window_, 0, 0, 0, 0, POINTER_X * scale_, POINTER_Y * scale_);
+    // Over weston's panel, above the game's window, the pointer stays out of
+    // the screenshots of the game.
+    point_at(POINTER_X, POINTER_Y);
     XSync(as_display(display_), False);
     return "";
 }
@@ -89,6 +89,27 @@ void Weston::send_key(const char* key_name, bool down) const
     XSetInputFocus(display, window_, RevertToParent, CurrentTime);
     const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key_name));
     XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+void Weston::point_at(int x, int y) const
+{
+    Display* display = as_display(display_);
+    // weston's X11 backend takes the pointer's place when the pointer enters
+    // its window, and after that moves its own pointer by the X pointer's
+    // motion: the pointer leaves the window (the screen is larger, at scale 1)
+    // and comes back in at the place. The X server keeps the events in order.
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, 0) - 1,
+                 DisplayHeight(display, 0) - 1);
+    XWarpPointer(display, None, window_, 0, 0, 0, 0, x * scale_, y * scale_);
+}
+
+void Weston::click(int x, int y) const
+{
+    Display* display = as_display(display_);
+    point_at(x, y);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
 }
 

@@ -32,13 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int count_of(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
-    return count;
-}
-
 // A working folder with the tile sheet in reach, as assets/.
 struct PlayFolder {
     PlayFolder() { fs::create_directory_symlink(fs::path(VASK_SOURCE_DIR) / "assets", fs::path(dir.path) / "assets"); }
@@ -284,19 +277,6 @@ double total_seconds(const DecodedGif& gif)
     int total_ms = 0;
     for (int delay : gif.delays_ms) total_ms += delay;
     return total_ms / 1000.0;
-}
-
-// The GIF of a recording that was saved whole, read into `gif`: it ends in
-// its trailer, and Pillow reads every frame of the game's to the end.
-void expect_whole_recording(const fs::path& path, DecodedGif& gif)
-{
-    const std::string bytes = read_file(path);
-    ASSERT_FALSE(bytes.empty()) << path << " is missing or empty";
-    EXPECT_EQ(bytes.back(), '\x3b') << "the GIF has no trailer";
-    gif = decode_gif(path);
-    ASSERT_TRUE(gif.decoded) << gif.output;
-    EXPECT_GE(gif.frames.size(), 3u) << gif.output;
-    for (const Screenshot& frame : gif.frames) EXPECT_TRUE(shows_player_centred(frame));
 }
 
 TEST_F(CaptureTest, SignalsWhileRecordingSaveTheRecordingAndEndTheGameByTheFirst)

@@ -155,7 +155,10 @@ WindowProcess::WindowProcess(const Launch& launch) : log_path_(log_dir_.path + "
         dup2(log_fd, STDERR_FILENO);
         const int null_fd = open("/dev/null", O_RDONLY);
         if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
-        if (!launch.with_display) unsetenv("DISPLAY");
+        if (!launch.with_display) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+        }
         for (const std::string& entry : launch.environment) putenv(const_cast<char*>(entry.c_str()));
         execv(argv[0], argv.data());
         _exit(127);

@@ -73,7 +73,7 @@ struct Launch {
     std::string binary;
     std::vector<std::string> arguments;
     std::string working_dir;
-    bool with_display = true;                  // false: started with DISPLAY removed from its environment
+    bool with_display = true;                  // false: DISPLAY and WAYLAND_DISPLAY removed from its environment
     std::vector<std::string> environment = {}; // "NAME=value" entries added to its environment
 };
 

@@ -143,4 +143,22 @@ void CaptureWindowTest::end_while_recording(WindowProcess& game, const fs::path&
     for (const Screenshot& frame : decoded.frames) EXPECT_TRUE(shows_player_centred(frame));
 }
 
+void expect_whole_recording(const fs::path& path, DecodedGif& gif)
+{
+    const std::string bytes = read_file(path);
+    ASSERT_FALSE(bytes.empty()) << path << " is missing or empty";
+    EXPECT_EQ(bytes.back(), '\x3b') << "the GIF has no trailer";
+    gif = decode_gif(path);
+    ASSERT_TRUE(gif.decoded) << gif.output;
+    EXPECT_GE(gif.frames.size(), 3u) << gif.output;
+    for (const Screenshot& frame : gif.frames) EXPECT_TRUE(shows_player_centred(frame));
+}
+
+int count_of(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+    return count;
+}
+
 } // namespace game::testing

@@ -50,6 +50,13 @@ struct DecodedGif {
 
 DecodedGif decode_gif(const std::filesystem::path& gif);
 
+// The GIF of a recording that was saved whole, read into `gif`: it ends in
+// its trailer, and Pillow reads every frame of the game's to the end.
+void expect_whole_recording(const std::filesystem::path& path, DecodedGif& gif);
+
+// How many times `part` is found in `text` (a log's lines, say).
+int count_of(const std::string& text, const std::string& part);
+
 class CaptureWindowTest : public GameWindowTest {
 protected:
     // Records about 2 s with one step right at 0.7 s (the cell right of the

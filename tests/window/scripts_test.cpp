@@ -1,6 +1,7 @@
 // The README's play command, as a newcomer runs it: it builds what is missing,
-// opens the game and passes its exit status on.
+// opens the game and passes its exit status on; it needs DISPLAY or WAYLAND_DISPLAY.
 #include <string>
+#include <vector>
 
 #include "tests/window/game_fixture.h"
 
@@ -26,14 +27,35 @@ TEST(PlayScript, BuildsAndRunsTheGameFromAnyFolder)
     EXPECT_EQ(*status, 0) << play.output();
 }
 
-TEST(PlayScript, SaysSoWithoutADisplay)
+// Without DISPLAY and WAYLAND_DISPLAY the script says so itself; with only
+// WAYLAND_DISPLAY (a Wayland session without Xwayland) it starts the game,
+// which here finds no compositor at that name and says so.
+TEST(PlayScript, NeedsDisplayOrWaylandDisplay)
 {
-    TempDir elsewhere;
-    WindowProcess play(Launch{PLAY_SCRIPT, {}, elsewhere.path, false});
-    const auto status = play.wait_for_exit(BUILD_TIMEOUT);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 1);
-    EXPECT_NE(play.output().find("play: no display"), std::string::npos) << play.output();
+    struct Case {
+        const char* what;
+        bool wayland_only; // WAYLAND_DISPLAY set, to a socket that is not there
+        const char* line;  // what the run writes
+    };
+    const Case cases[] = {
+        {"no display", false, "play: no display"},
+        {"WAYLAND_DISPLAY alone", true, "Vask game: could not open a window"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir elsewhere;
+        TempDir runtime;
+        std::vector<std::string> environment;
+        if (c.wayland_only) environment = {"XDG_RUNTIME_DIR=" + runtime.path, "WAYLAND_DISPLAY=vask-no-compositor"};
+        WindowProcess play(Launch{PLAY_SCRIPT, {}, elsewhere.path, false, environment});
+        const auto status = play.wait_for_exit(BUILD_TIMEOUT);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 1) << play.output();
+        EXPECT_NE(play.output().find(c.line), std::string::npos) << play.output();
+        if (c.wayland_only) {
+            EXPECT_EQ(play.output().find("play: no display"), std::string::npos) << play.output();
+        }
+    }
 }
 
 } // namespace
