@@ -191,7 +191,8 @@ static void report_screenshots()
     ScreenshotResult result;
     while (next_screenshot_result(result)) {
         if (result.saved) {
-            TraceLog(LOG_INFO, "SYSTEM: [%s] Screenshot saved successfully", result.name.c_str());
+            TraceLog(LOG_INFO, "SYSTEM: [%s] Screenshot saved successfully, %ix%i", result.name.c_str(), result.width,
+                     result.height);
         } else {
             TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be saved: %s", result.name.c_str(),
                      result.error.c_str());

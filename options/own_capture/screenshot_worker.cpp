@@ -45,11 +45,13 @@ static ScreenshotWorker* worker = nullptr;
 // Functions
 // ---------------------------------------------------------------------------
 
-// Writes `files` new files of the encoded screenshot; one result each.
-static void write_files(const unsigned char* png, int size, int files, std::vector<ScreenshotResult>& results)
+// Writes `files` new files of the encoded screenshot of `width` x `height`
+// pixels; one result each.
+static void write_files(const unsigned char* png, int size, int files, int width, int height,
+                        std::vector<ScreenshotResult>& results)
 {
     for (int i = 0; i < files; i++) {
-        ScreenshotResult result = {{}, false, {}};
+        ScreenshotResult result = {{}, false, {}, width, height};
         if (png == nullptr || size <= 0) {
             result.error = "the PNG could not be encoded";
         } else if (const auto name = write_new_capture_file(".", SCREENSHOT_STEM, SCREENSHOT_EXTENSION, png,
@@ -91,7 +93,7 @@ static void write_queued_screenshots()
         int size = 0;
         unsigned char* png = ExportImageToMemory(image, SCREENSHOT_EXTENSION.data(), &size);
         std::vector<ScreenshotResult> written;
-        write_files(png, size, files, written);
+        write_files(png, size, files, width, height, written);
         MemFree(png);
 
         lock.lock();

@@ -37,6 +37,7 @@ struct ScreenshotResult {
     std::string name;  // the file written, or the name it was to have
     bool saved;        // written whole
     std::string error; // why not
+    int width, height; // pixels of the picture: the frame buffer's, larger than the window's on a scaled output
 };
 
 // ---------------------------------------------------------------------------

@@ -331,6 +331,9 @@ TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
     int mixed = 0;
     EXPECT_EQ(saved.width, 2 * GAME_WIDTH);
     EXPECT_EQ(saved.height, 2 * GAME_HEIGHT);
+    // The log says the picture's size, which is not the window's.
+    EXPECT_NE(game->output().find("[screenshot000.png] Screenshot saved successfully, 2560x1440"), std::string::npos)
+        << game->output();
     EXPECT_TRUE(shows_first_frame(shrink(saved, 2, mixed)));
     quit_with_escape(*game);
 }

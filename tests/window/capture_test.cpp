@@ -52,7 +52,8 @@ TEST_F(CaptureTest, F12SavesTheFrameUnderTheNextFreeNumber)
     ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot saved")) << game->output();
 
     const std::string output = game->output();
-    EXPECT_NE(output.find("INFO: SYSTEM: [screenshot002.png] Screenshot saved successfully"), std::string::npos)
+    EXPECT_NE(output.find("INFO: SYSTEM: [screenshot002.png] Screenshot saved successfully, 1280x720"),
+              std::string::npos)
         << output;
     // One line, from the game: raylib's own capture is off.
     EXPECT_EQ(count_of(output, "Screenshot"), 1) << output;
