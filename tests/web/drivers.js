@@ -463,14 +463,37 @@ class PuppeteerPage extends BasePage {
   async goto(url) {
     this.errors = [];
     this.console = [];
+    // Chromium may never tell puppeteer of the load of a navigation that the
+    // host redirects into a service worker's scope (an address of the folder
+    // without its slash, on a host with pretty URLs): the page has loaded, its
+    // document complete, while goto waits on. So the new document is also
+    // watched for: the old one carries a mark, a new one lacks it.
+    const marked = await this.page.evaluate("window.vaskLeftByGoto = true").then(() => true, () => false);
+    let watching = marked;
+    const navigation = this.page.goto(url, { waitUntil: "load", timeout: STEP_TIMEOUT_MS });
+    const documentLoaded = (async () => {
+      while (watching) {
+        await sleep(100);
+        const loaded = await this.page
+          .evaluate("!window.vaskLeftByGoto && document.readyState === 'complete'")
+          .catch(() => false);
+        if (loaded) return;
+      }
+      await navigation;
+    })();
     try {
-      await step(STEP_TIMEOUT_MS, `${this.engine}: loading ${url}`, this.page.goto(url, { waitUntil: "load", timeout: STEP_TIMEOUT_MS }));
+      await step(STEP_TIMEOUT_MS, `${this.engine}: loading ${url}`, marked ? Promise.race([navigation, documentLoaded]) : navigation);
     } catch (error) {
       // Where the document is, and whether it loaded, tells a page that did
       // not load from a driver that missed its load.
       const where = await within(CLOSE_TIMEOUT_MS, "", this.page.evaluate("location.href + ' ' + document.readyState")).catch(() => "no answer");
       error.message += ` (the page's document: ${where})`;
       throw error;
+    } finally {
+      watching = false;
+      // goto's own end, which may come after the document's, is no one's to wait for.
+      navigation.catch(() => {});
+      documentLoaded.catch(() => {});
     }
   }
 
