@@ -285,15 +285,13 @@ TEST_F(CaptureTest, SignalsWhileRecordingSaveTheRecordingAndEndTheGameByTheFirst
     struct Case {
         const char* what;
         std::vector<int> signals; // sent in this order, 1 ms apart
-        bool saved;               // false: the game ends at once, by the last signal
     };
     const Case cases[] = {
-        {"SIGINT, as Ctrl+C in the terminal", {SIGINT}, true},
-        {"SIGTERM, as kill or a shutdown", {SIGTERM}, true},
-        {"SIGHUP, as the terminal closing", {SIGHUP}, true},
-        {"SIGHUP twice, as a closing terminal sends it: its shell's, then the kernel's", {SIGHUP, SIGHUP}, true},
-        {"SIGTERM then SIGHUP, as a service manager's stop", {SIGTERM, SIGHUP}, true},
-        {"SIGINT twice, the player asking again: the game ends at once", {SIGINT, SIGINT}, false},
+        {"SIGINT, as Ctrl+C in the terminal", {SIGINT}},
+        {"SIGTERM, as kill or a shutdown", {SIGTERM}},
+        {"SIGHUP, as the terminal closing", {SIGHUP}},
+        {"SIGHUP twice, as a closing terminal sends it: its shell's, then the kernel's", {SIGHUP, SIGHUP}},
+        {"SIGTERM then SIGHUP, as a service manager's stop", {SIGTERM, SIGHUP}},
     };
     constexpr milliseconds RECORDED{1500};
     constexpr milliseconds APART{1};
@@ -312,11 +310,6 @@ TEST_F(CaptureTest, SignalsWhileRecordingSaveTheRecordingAndEndTheGameByTheFirst
         const auto status = game->wait_for_exit();
         ASSERT_TRUE(status.has_value()) << "the game did not end on the signals";
         const std::string output = game->output();
-        if (!c.saved) {
-            EXPECT_EQ(*status, -c.signals.back()) << game->state();
-            EXPECT_EQ(count_of(output, "GIF recording saved"), 0) << "the game saved before it ended: " << output;
-            continue;
-        }
         // The first signal is raised again once the game has saved: it ends by it.
         EXPECT_EQ(*status, -c.signals.front()) << game->state();
         EXPECT_EQ(count_of(output, "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1) << output;
@@ -491,17 +484,42 @@ TEST_F(CaptureTest, TheXServerGoingAwayWhileRecordingSavesTheRecordingAndEndsThe
     expect_whole_recording(folder.file("screenrec000.gif"), gif);
 }
 
-TEST_F(CaptureTest, ARecordingWhoseThreadCannotBeMadeDoesNotStartAndTheGameGoesOn)
+// The game in `folder` with a library of the test's own preloaded.
+Launch preloaded_game(const PlayFolder& folder, const char* library)
 {
-    PlayFolder folder;
-    Launch launch = {VASK_GAME_BINARY, {}, folder.dir.path, true, {"LD_PRELOAD=" VASK_NO_THREAD_LIBRARY}};
+    Launch launch = {VASK_GAME_BINARY, {}, folder.dir.path, true, {std::string("LD_PRELOAD=") + library}};
 #if VASK_SANITIZED
     // AddressSanitizer's runtime wants to come first; here the test's library does.
     const char* asan = std::getenv("ASAN_OPTIONS");
     launch.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
                                  "verify_asan_link_order=0");
 #endif
-    auto game = start_launch_until(launch, shows_first_frame);
+    return launch;
+}
+
+// A second Ctrl+C while the game saves ends it at once, by SIGINT: the save
+// is held at the file's close (tests/window/held_close.c) until the test has
+// seen it held, so the second signal comes during the save on any machine.
+TEST_F(CaptureTest, ASecondCtrlCWhileTheGameSavesEndsItAtOnce)
+{
+    PlayFolder folder;
+    auto game = start_launch_until(preloaded_game(folder, VASK_HELD_CLOSE_LIBRARY), shows_first_frame);
+    ASSERT_TRUE(game);
+    start_recording_in(*game);
+    ASSERT_EQ(kill(game->pid(), SIGINT), 0);
+    ASSERT_TRUE(wait_for_output(*game, "held_close: the recording's file is held open", EXIT_TIMEOUT))
+        << "the game did not start saving on SIGINT: " << game->output();
+    ASSERT_EQ(kill(game->pid(), SIGINT), 0);
+    const auto status = game->wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the game did not end on the second SIGINT while saving";
+    EXPECT_EQ(*status, -SIGINT) << game->state();
+    EXPECT_EQ(count_of(game->output(), "GIF recording saved"), 0) << "the save went on: " << game->output();
+}
+
+TEST_F(CaptureTest, ARecordingWhoseThreadCannotBeMadeDoesNotStartAndTheGameGoesOn)
+{
+    PlayFolder folder;
+    auto game = start_launch_until(preloaded_game(folder, VASK_NO_THREAD_LIBRARY), shows_first_frame);
     ASSERT_TRUE(game);
     ASSERT_TRUE(press_until_output(*game, {"Control_L", "F12"}, "GIF recording could not be started"))
         << game->output();
