@@ -69,6 +69,14 @@ std::string Weston::find_keyboard_window()
         return false;
     };
     if (!wait_until(is_new, START_TIMEOUT)) return "weston's X window (class \"Weston Compositor\") was not found";
+    // The X keyboard focus is given to weston's window once, before any game
+    // starts, and stays there. weston hands a client's keyboard focus back
+    // after an X FocusOut only when it reads the FocusIn together with the
+    // KeymapNotify that follows it; a loaded machine may deliver the two in
+    // separate reads, and the game's window then never gets the keyboard
+    // again. With the focus on one window, neither the pointer's moves nor
+    // the keys sent below make focus events.
+    XSetInputFocus(as_display(display_), window_, RevertToParent, CurrentTime);
     // Over weston's panel, above the game's window, the pointer stays out of
     // the screenshots of the game.
     point_at(POINTER_X, POINTER_Y);
@@ -85,8 +93,8 @@ void Weston::close_keyboard()
 void Weston::send_key(const char* key_name, bool down) const
 {
     Display* display = as_display(display_);
-    // With no window manager, keys go to the X window that holds the focus.
-    XSetInputFocus(display, window_, RevertToParent, CurrentTime);
+    // With no window manager, keys go to the X window that holds the focus,
+    // which is weston's since it started (see find_keyboard_window).
     const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key_name));
     XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
     XSync(display, False);
