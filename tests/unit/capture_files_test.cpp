@@ -17,24 +17,15 @@
 
 #include "game/capture_files.h"
 #include "game/new_file.h"
+#include "tests/unit/test_folder.h"
 
 namespace game {
 namespace {
 
 namespace fs = std::filesystem;
 
-class CaptureFolder : public ::testing::Test {
+class CaptureFolder : public FolderTest {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("vask-capture-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     void touch(const std::string& name) const { std::ofstream(folder / name) << "old"; }
 
     std::string read(const std::string& name) const
@@ -42,8 +33,6 @@ protected:
         std::ifstream in(folder / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-
-    fs::path folder;
 };
 
 TEST(CaptureFileName, ThreeDigitsAtLeast)

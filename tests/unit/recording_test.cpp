@@ -25,6 +25,7 @@
 #include "game/gif_palette.h"
 #include "game/recording.h"
 #include "options/own_capture/recording_worker.h"
+#include "tests/unit/test_folder.h"
 
 // A gate on the encoder thread's writes. The test binary is linked with
 // --wrap=fflush, which sends the game's calls of fflush here: while the gate
@@ -132,19 +133,8 @@ std::vector<std::uint8_t> noise_frame(std::mt19937& random, int width = WIDTH, i
     return rgba;
 }
 
-class RecordingFolder : public ::testing::Test {
+class RecordingFolder : public FolderTest {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("vask-recording-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    fs::path folder;
     std::mt19937 random{7};
 };
 
