@@ -378,16 +378,8 @@ TEST_F(WaylandCompositorEndTest, TheCompositorGoingAwayWhileRecordingSavesTheRec
     std::this_thread::sleep_for(milliseconds(1000));
     weston_->end();
 
-    const auto status = game->wait_for_exit();
-    ASSERT_TRUE(status.has_value()) << "the game did not end within " << EXIT_TIMEOUT.count() / 1000
-                                    << " s of its compositor; output:\n"
-                                    << game->output();
-    EXPECT_EQ(*status, 1) << game->state() << "; output:\n" << game->output();
-    const std::string output = game->output();
-    EXPECT_EQ(count_of(output, "Vask game: the Wayland display went away"), 1) << output;
-    EXPECT_EQ(count_of(output, "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1) << output;
-    DecodedGif gif;
-    expect_whole_recording(std::filesystem::path(play_folder.path) / "screenrec000.gif", gif);
+    expect_saved_after_display_end(*game, "compositor", "Vask game: the Wayland display went away",
+                                   std::filesystem::path(play_folder.path) / "screenrec000.gif");
 }
 
 } // namespace

@@ -470,18 +470,11 @@ TEST_F(CaptureTest, TheXServerGoingAwayWhileRecordingSavesTheRecordingAndEndsThe
     game->close_display();
     server.end();
 
-    const auto status = game->wait_for_exit();
-    ASSERT_TRUE(status.has_value()) << "the game did not end within " << EXIT_TIMEOUT.count() / 1000
-                                    << " s of its X server; output:\n"
-                                    << game->output();
-    EXPECT_EQ(*status, 1) << game->state() << "; output:\n" << game->output();
-    const std::string output = game->output();
-    EXPECT_EQ(count_of(output, "Vask game: the X display went away"), 1) << output;
+    expect_saved_after_display_end(*game, "X server", "Vask game: the X display went away",
+                                   folder.file("screenrec000.gif"));
     // Xlib's own words for it, for a broken connection or another fault.
+    const std::string output = game->output();
     EXPECT_EQ(count_of(output, "X connection to") + count_of(output, "XIO:"), 0) << "Xlib's lines as well: " << output;
-    EXPECT_EQ(count_of(output, "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1) << output;
-    DecodedGif gif;
-    expect_whole_recording(folder.file("screenrec000.gif"), gif);
 }
 
 // The game in `folder` with a library of the test's own preloaded.

@@ -154,6 +154,22 @@ void expect_whole_recording(const fs::path& path, DecodedGif& gif)
     for (const Screenshot& frame : gif.frames) EXPECT_TRUE(shows_player_centred(frame));
 }
 
+void expect_saved_after_display_end(WindowProcess& game, const std::string& display, const std::string& display_line,
+                                    const fs::path& gif)
+{
+    const auto status = game.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the game did not end within " << EXIT_TIMEOUT.count() / 1000 << " s of its "
+                                    << display << "; output:\n"
+                                    << game.output();
+    EXPECT_EQ(*status, 1) << game.state() << "; output:\n" << game.output();
+    const std::string output = game.output();
+    EXPECT_EQ(count_of(output, display_line), 1) << output;
+    EXPECT_EQ(count_of(output, "INFO: SYSTEM: [" + gif.filename().string() + "] GIF recording saved successfully"), 1)
+        << output;
+    DecodedGif decoded;
+    expect_whole_recording(gif, decoded);
+}
+
 int count_of(const std::string& text, const std::string& part)
 {
     int count = 0;

@@ -54,6 +54,13 @@ DecodedGif decode_gif(const std::filesystem::path& gif);
 // its trailer, and Pillow reads every frame of the game's to the end.
 void expect_whole_recording(const std::filesystem::path& path, DecodedGif& gif);
 
+// The game once its display (an X server, a Wayland compositor) went away
+// under a recording: it ends within EXIT_TIMEOUT with status 1, says
+// `display_line` once and saves `gif` whole. `display` names the display in
+// the failure's sentence.
+void expect_saved_after_display_end(WindowProcess& game, const std::string& display, const std::string& display_line,
+                                    const std::filesystem::path& gif);
+
 // How many times `part` is found in `text` (a log's lines, say).
 int count_of(const std::string& text, const std::string& part);
 
