@@ -3,11 +3,14 @@
 # own code; the documents' check finds paths in README.md and docs/ that do not
 # exist.
 
+include(cmake/targets.cmake)
+
 # Appends to `out` the .cpp and .h files of every target defined in `dir` and
 # the folders below it.
 function(vask_collect_sources dir out)
   set(files ${${out}})
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  set(targets)
+  vask_collect_targets(${dir} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
@@ -22,16 +25,15 @@ function(vask_collect_sources dir out)
       endif()
     endforeach()
   endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    vask_collect_sources(${subdir} files)
-  endforeach()
   list(REMOVE_DUPLICATES files)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
 set(vask_all_sources)
 vask_collect_sources(${PROJECT_SOURCE_DIR} vask_all_sources)
+# The sanitizer build's own files, which this build does not compile.
+list(APPEND vask_all_sources ${PROJECT_SOURCE_DIR}/options/sanitize/sanitizer_options.cpp
+  ${PROJECT_SOURCE_DIR}/tests/sanitize/leak_check_at_exit.cpp ${PROJECT_SOURCE_DIR}/tests/sanitize/thread_storage.cpp)
 get_target_property(vask_game_sources vask_core SOURCES)
 list(APPEND vask_game_sources game/main.cpp)
 list(FILTER vask_game_sources INCLUDE REGEX "\\.cpp$")

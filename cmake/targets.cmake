@@ -1,0 +1,11 @@
+# Appends to `out` every target defined in `dir` and the folders below it.
+function(vask_collect_targets dir out)
+  set(targets ${${out}})
+  get_property(here DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  list(APPEND targets ${here})
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    vask_collect_targets(${subdir} targets)
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
