@@ -310,8 +310,17 @@ TEST_F(CaptureTest, SignalsWhileRecordingSaveTheRecordingAndEndTheGameByTheFirst
         const auto status = game->wait_for_exit();
         ASSERT_TRUE(status.has_value()) << "the game did not end on the signals";
         const std::string output = game->output();
-        // The first signal is raised again once the game has saved: it ends by it.
-        EXPECT_EQ(*status, -c.signals.front()) << game->state();
+        // The first signal caught is raised again once the game has saved: it
+        // ends by it. That is the first sent, unless the game had not run
+        // between the two kills: Linux then delivers the pending ones lowest
+        // number first (SIGHUP before SIGTERM), and nothing in the process can
+        // tell which was sent first.
+        const int first_sent = c.signals.front();
+        const int lowest_sent = *std::min_element(c.signals.begin(), c.signals.end());
+        EXPECT_TRUE(*status == -first_sent || *status == -lowest_sent)
+            << "ended with " << *status << ", not by signal " << first_sent
+            << (lowest_sent != first_sent ? " or " + std::to_string(lowest_sent) : std::string()) << ": "
+            << game->state();
         EXPECT_EQ(count_of(output, "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1) << output;
         EXPECT_TRUE(sheet_loaded_and_unloaded(output));
         DecodedGif gif;
