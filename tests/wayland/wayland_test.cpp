@@ -284,14 +284,28 @@ TEST_F(WaylandScaleOneTest, F11CoversTheOutputAndGivesTheWindowAndItsTitleBarBac
         }
         return false;
     };
+    // The decorations are sub-surfaces of the window that libdecor takes away
+    // or adds again in a commit of their own, after the window's new size.
+    const auto decorations_become = [&](int count) {
+        return wait_until(
+            [&] {
+                const auto found = toplevel_of(weston_->toplevels(), game->pid());
+                if (found) view = *found;
+                return found && found->subsurfaces == count;
+            },
+            FRAME_TIMEOUT);
+    };
     ASSERT_TRUE(toggle_until(output)) << "F11 did not cover the output: the window is at " << box_text(view.position)
                                       << "\n"
                                       << game->output();
-    EXPECT_EQ(view.subsurfaces, 0) << "the title bar stayed in full screen";
+    EXPECT_TRUE(decorations_become(0)) << "the title bar stayed in full screen: " << view.subsurfaces
+                                       << " sub-surfaces";
     ASSERT_TRUE(toggle_until(windowed.position))
         << "F11 did not give the window back: it is at " << box_text(view.position) << "\n"
         << game->output();
-    EXPECT_EQ(view.subsurfaces, windowed.subsurfaces) << "the title bar and borders did not come back";
+    EXPECT_TRUE(decorations_become(windowed.subsurfaces))
+        << "the title bar and borders did not come back: " << view.subsurfaces << " sub-surfaces of "
+        << windowed.subsurfaces;
     quit_with_escape(*game);
 }
 
