@@ -46,6 +46,19 @@ const TEST_TIMEOUT_MS = 300000;
 
 // The page's worker caches, by name, and the name of a release's.
 const CACHE_NAMES = "caches.keys().then((keys) => keys.filter((key) => key.startsWith('vask-game ')))";
+// What the page's workers and caches are, and what the page says, in a sentence.
+const PAGE_STATE = `(async () => {
+  const workers = navigator.serviceWorker;
+  if (!workers) return "the page has no service workers";
+  const worker = (w) => (w ? new URL(w.scriptURL).searchParams.get("release") + " " + w.state : "none");
+  const registration = await workers.getRegistration();
+  const held = registration ? "installing " + worker(registration.installing) + ", waiting " + worker(registration.waiting) + ", active " + worker(registration.active) : "none";
+  const keys = await caches.keys();
+  const message = document.getElementById("message");
+  const script = document.getElementById("module").content.querySelector("script").getAttribute("src");
+  return "the page of " + script + ", " + Math.round(performance.now() / 1000) + " s old; its worker: " + worker(workers.controller) + "; its registration: " + held + "; its caches: " +
+    (keys.join(", ") || "none") + "; it says: " + (message && !message.hidden ? JSON.stringify(message.textContent) : "nothing");
+})()`;
 const cacheOf = (release) => `vask-game ${SUB_PATH} ${release.version}`;
 // Registers the worker of `release` from the page, as the page does when it
 // finds that release on the host, and resolves to what became of it:
@@ -127,13 +140,17 @@ function engineCases(engine) {
     let workers = null; // why the engine's driver cannot run the worker cases, or null
     const keep = (shot, name) => keepShot(shot, `app-${engine}-${name}`);
 
-    // Polls `expression` until it is true; fails with `what` when the time is up.
+    // Polls `expression` until it is true; fails with `what` when the time is
+    // up, and with what the page's workers, caches and message were then.
     async function waitUntil(target, expression, what, timeoutMs = WORKER_TIMEOUT_MS) {
       const deadline = Date.now() + timeoutMs;
       for (;;) {
         // A page that is loading anew may not answer for a moment.
         if (await target.evaluate(expression).catch(() => false)) return;
-        assert.ok(Date.now() < deadline, `${what} within ${timeoutMs / 1000} s`);
+        if (Date.now() >= deadline) {
+          const state = await target.evaluate(PAGE_STATE).catch((error) => `the page did not answer (${error.message})`);
+          assert.fail(`${what} within ${timeoutMs / 1000} s; ${state}`);
+        }
         await sleep(50);
       }
     }
