@@ -9,7 +9,8 @@
 // half-way through an upload (this worker beside the older index.html)
 // installs nothing: the next visit tries again. It installs only under the
 // address that the page registers it by, which names its release, and takes
-// over at once (skipWaiting, clients.claim). On activation, and at each page
+// over at once (skipWaiting, clients.claim; a page that was still loading
+// under the worker before asks to be claimed too). On activation, and at each page
 // load until then, it checks that its cache still holds every file of its
 // release, and fetches again what is missing.
 //
@@ -163,6 +164,12 @@ self.addEventListener("activate", (event) => {
   makeWhole()
     .then(dropOlderCaches)
     .catch(() => {});
+});
+
+// A page whose load began under the worker before this one is no page yet
+// when this worker's activation claims the open ones: once loaded, it asks.
+self.addEventListener("message", (event) => {
+  if (event.data === "claim" && newest()) event.waitUntil(self.clients.claim().catch(() => {}));
 });
 
 self.addEventListener("fetch", (event) => {
