@@ -168,8 +168,11 @@ self.addEventListener("activate", (event) => {
 
 // A page whose load began under the worker before this one is no page yet
 // when this worker's activation claims the open ones: once loaded, it asks.
+// The page asks its registration's active worker; claim() refuses a worker
+// that is not active, and a check that a newer one installs would turn the
+// page away while the browser only checks this worker's address again.
 self.addEventListener("message", (event) => {
-  if (event.data === "claim" && newest()) event.waitUntil(self.clients.claim().catch(() => {}));
+  if (event.data === "claim") event.waitUntil(self.clients.claim().catch(() => {}));
 });
 
 self.addEventListener("fetch", (event) => {
