@@ -47,11 +47,10 @@ if(VASK_CAPTURE_MODE STREQUAL "full")
   set(VASK_CAPTURE_SOURCES options/own_capture/capture_keys.cpp options/own_capture/recording_worker.cpp
     options/own_capture/recording_worker.h options/own_capture/screenshot_queue.cpp
     options/own_capture/screenshot_queue.h options/own_capture/screenshot_worker.cpp
-    options/own_capture/screenshot_worker.h options/giflib/gif_encoder.cpp game/worker_thread.h)
+    options/own_capture/screenshot_worker.h options/giflib/gif_encoder.cpp)
+  # (Linux links its own with the close signals, in every build.)
   if(WIN32)
     list(APPEND VASK_CAPTURE_SOURCES platform/windows/worker_thread.cpp)
-  else()
-    list(APPEND VASK_CAPTURE_SOURCES platform/posix/worker_thread.cpp)
   endif()
   set(VASK_CAPTURE_LIBRARIES GIF::GIF Threads::Threads)
 else()

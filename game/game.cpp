@@ -273,6 +273,10 @@ void game_loop()
 {
     // A signal from outside ends the game as the window's close does.
     while (!WindowShouldClose() && !close_signalled()) run_frame();
+    // From here on nothing waits for a window event, as raylib does for a
+    // minimized window: the game is ending, and the signal that ends it has
+    // already been answered with the one event that woke that wait.
+    SetWindowState(FLAG_WINDOW_ALWAYS_RUN);
     // A signal comes outside the window's events: what the window was sent
     // before it (a last F12 press) is read now.
     if (close_signalled()) PollInputEvents();

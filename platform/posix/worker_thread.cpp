@@ -1,7 +1,7 @@
 // POSIX: a new thread inherits the signal mask of the thread that makes it,
 // so the close signals are blocked around its start; the frame loop's thread
 // keeps its own mask, and a close signal is always delivered to a thread that
-// takes it (platform/posix/close_signals.cpp).
+// takes it (platform/linux/close_signals.cpp).
 #include "game/worker_thread.h"
 
 #include <csignal>

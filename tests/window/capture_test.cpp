@@ -1,7 +1,7 @@
 // The capture keys on the real game: F12 screenshots with the next free number,
 // Left Control + F12 GIF recordings read back by an independent decoder, a
 // recording saved on Escape, on each signal that ends the game, alone or in
-// pairs, and when the X server goes away, the close signals kept from the
+// pairs, while minimized, and when the X server goes away, the close signals kept from the
 // encoder's thread, a recording without its thread, writes that fail on the
 // way, a folder removed while recording, a long recording's memory, and a
 // working folder the game cannot write to.
@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -484,6 +485,104 @@ TEST_F(CaptureTest, TheXServerGoingAwayWhileRecordingSavesTheRecordingAndEndsThe
     // Xlib's own words for it, for a broken connection or another fault.
     const std::string output = game->output();
     EXPECT_EQ(count_of(output, "X connection to") + count_of(output, "XIO:"), 0) << "Xlib's lines as well: " << output;
+}
+
+// A window manager on an X server of the test's own, as a desktop has one:
+// openbox, which minimizes a window when a client asks, as a taskbar does.
+// It manages the display that DISPLAY names as it is made.
+struct WindowManager {
+    explicit WindowManager(const std::string& display)
+    {
+        pid = fork();
+        if (pid == 0) {
+            const int null_fd = open("/dev/null", O_RDWR);
+            if (null_fd >= 0) {
+                dup2(null_fd, STDIN_FILENO);
+                dup2(null_fd, STDOUT_FILENO);
+                dup2(null_fd, STDERR_FILENO);
+            }
+            execlp("openbox", "openbox", "--sm-disable", nullptr);
+            _exit(127);
+        }
+        managing = pid > 0 && wait_for_window_manager(display, START_TIMEOUT);
+    }
+    ~WindowManager()
+    {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    pid_t pid = -1;
+    bool managing = false;
+};
+
+// The CPU time that process `pid` has used so far, user and system (seconds);
+// a negative number when /proc does not say.
+double cpu_seconds_so_far(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command's name, which is in parentheses and may hold spaces.
+    const std::size_t after_name = line.rfind(')');
+    if (after_name == std::string::npos) return -1.0;
+    std::istringstream fields(line.substr(after_name + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    // Fields 3 to 13 come first (state to cmajflt); then utime and stime.
+    for (int i = 3; i <= 13; i++) fields >> field;
+    if (!(fields >> user >> system)) return -1.0;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Minimized, raylib waits for the next window event and draws nothing; a
+// close signal must still end that wait, save the recording and end the
+// game by the signal, as a session's logout or a service manager's stop sends
+// it to a game that the player has minimized. The wait itself costs nothing.
+TEST_F(CaptureTest, AMinimizedGameEndsOnACloseSignalWithItsRecordingSavedAndCostsNothingMeanwhile)
+{
+    constexpr std::chrono::seconds MINIMIZED_FOR{5};
+    constexpr double MOST_CPU_SHARE = 0.02; // of one core, while minimized
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        OwnXServer server;
+        ASSERT_FALSE(server.display.empty()) << "Xvfb did not start within " << START_TIMEOUT.count() / 1000 << " s";
+        DisplayOf own(server.display);
+        WindowManager manager(server.display);
+        ASSERT_TRUE(manager.managing) << "openbox did not take the screen within " << START_TIMEOUT.count() / 1000
+                                      << " s";
+        PlayFolder folder;
+        auto game = start_game(folder.dir.path);
+        ASSERT_TRUE(game);
+        start_recording_in(*game);
+        // A second of frames, then the window goes.
+        std::this_thread::sleep_for(milliseconds(1000));
+        game->minimize();
+        ASSERT_TRUE(wait_until([&] { return game->minimized(); }, FRAME_TIMEOUT))
+            << "the window manager did not minimize the window within " << FRAME_TIMEOUT.count() << " ms";
+
+        const double cpu_before = cpu_seconds_so_far(game->pid());
+        std::this_thread::sleep_for(MINIMIZED_FOR);
+        const double cpu_used = cpu_seconds_so_far(game->pid()) - cpu_before;
+        ASSERT_GE(cpu_before, 0.0) << "/proc does not give the game's CPU time";
+        EXPECT_LT(cpu_used, MOST_CPU_SHARE * MINIMIZED_FOR.count())
+            << "the minimized game used " << cpu_used << " s of CPU in " << MINIMIZED_FOR.count() << " s";
+        ASSERT_TRUE(game->running()) << game->state();
+
+        ASSERT_EQ(kill(game->pid(), signal), 0);
+        const auto status = game->wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << "the minimized game did not end within " << EXIT_TIMEOUT.count() / 1000
+                                        << " s of " << strsignal(signal);
+        EXPECT_EQ(*status, -signal) << game->state();
+        const std::string output = game->output();
+        EXPECT_EQ(count_of(output, "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1) << output;
+        DecodedGif gif;
+        expect_whole_recording(folder.file("screenrec000.gif"), gif);
+        game->close_display();
+    }
 }
 
 // The game in `folder` with a library of the test's own preloaded.

@@ -62,23 +62,35 @@ std::string window_title(Display* display, Window window)
     return title;
 }
 
-Window find_top_level(Display* display, const std::string& title, pid_t pid)
+// The viewable window titled `title` of process `pid` among the children of
+// `parent`, or, `depth` levels further down, among theirs: a window manager
+// puts each top-level window into a frame window of its own.
+Window find_titled_child(Display* display, Window parent, const std::string& title, pid_t pid, int depth)
 {
-    Window root = 0, parent = 0;
+    Window root = 0, up = 0;
     Window* children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
     for (unsigned i = 0; i < count && found == 0; i++) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
         if (attributes.map_state != IsViewable) continue;
-        if (window_title(display, children[i]) != title) continue;
-        if (window_pid(display, children[i]) != pid) continue;
-        found = children[i];
+        if (window_title(display, children[i]) == title && window_pid(display, children[i]) == pid) {
+            found = children[i];
+        } else if (depth > 0) {
+            found = find_titled_child(display, children[i], title, pid, depth - 1);
+        }
     }
     if (children != nullptr) XFree(children);
     return found;
+}
+
+// The game's top-level window: a child of the root window, or of a window
+// manager's frame there.
+Window find_top_level(Display* display, const std::string& title, pid_t pid)
+{
+    return find_titled_child(display, DefaultRootWindow(display), title, pid, 1);
 }
 
 // A connection to the X server of DISPLAY, tried again until `timeout` passes:
@@ -349,6 +361,41 @@ void WindowProcess::request_close() const
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window_, False, NoEventMask, &event);
     XSync(display, False);
+}
+
+void WindowProcess::minimize() const
+{
+    Display* display = as_display(display_);
+    XIconifyWindow(display, window_, DefaultScreen(display));
+    XSync(display, False);
+}
+
+bool WindowProcess::minimized() const
+{
+    Display* display = as_display(display_);
+    const Atom wm_state = XInternAtom(display, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window_, wm_state, 0, 2, False, wm_state, &type, &format, &count, &left, &data) !=
+            Success ||
+        data == nullptr) {
+        return false;
+    }
+    const bool iconic = format == 32 && count >= 1 && reinterpret_cast<long*>(data)[0] == IconicState;
+    XFree(data);
+    return iconic;
+}
+
+bool wait_for_window_manager(const std::string& display_name, milliseconds timeout)
+{
+    Display* display = XOpenDisplay(display_name.c_str());
+    if (display == nullptr) return false;
+    const Atom selection = XInternAtom(display, "WM_S0", False);
+    const bool managed = wait_until([&] { return XGetSelectionOwner(display, selection) != None; }, timeout);
+    XCloseDisplay(display);
+    return managed;
 }
 
 bool WindowProcess::wait_until_settled(milliseconds still, milliseconds timeout) const

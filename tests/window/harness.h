@@ -60,6 +60,10 @@ bool write_white_png(const std::string& path, int width, int height);
 // Polls `condition` every few milliseconds until it holds or `timeout` passes.
 bool wait_until(const std::function<bool()>& condition, milliseconds timeout);
 
+// Waits until a window manager manages X display `display` (":5", say): one
+// holds its screen's WM_S0 selection.
+bool wait_for_window_manager(const std::string& display, milliseconds timeout);
+
 // A fresh empty folder, removed with its contents on destruction.
 struct TempDir {
     TempDir();
@@ -112,6 +116,10 @@ public:
     void resize(int width, int height) const;
     // Asks the window to close, as a window manager's close button does.
     void request_close() const;
+    // Asks the window manager to minimize the window, as a taskbar does.
+    void minimize() const;
+    // The window manager has minimized the window (its WM_STATE is iconic).
+    bool minimized() const;
     // Waits until the window has kept its place on the screen for `still`.
     bool wait_until_settled(milliseconds still, milliseconds timeout = START_TIMEOUT) const;
 
