@@ -4,7 +4,9 @@
 // remains is the end of the session (a logoff, a shutdown), which comes to the
 // window as WM_ENDSESSION, after which the process may be ended at any moment:
 // the recording is saved there and then, and the frame loop is asked to end.
-// The game then exits with 0, as after any close request.
+// The game then exits with 0, as after any close request. A minimized window,
+// whose frame loop waits inside raylib for the next message, is handed
+// WM_ENDSESSION in that wait, so it saves in the same way.
 #include "game/close_signals.h"
 
 #include <windows.h>

@@ -296,7 +296,22 @@ const Ending SESSION_END = {"SessionEnd",
                             },
                             true};
 
-const Ending RECORDING_ENDINGS[] = {ESCAPE, CLOSE_BUTTON, SESSION_END};
+// The same with the game minimized, where raylib waits for the next window
+// message and the frame loop does not come round: the session's end must
+// save the recording all the same.
+const Ending SESSION_END_MINIMIZED = {"SessionEndWhileMinimized",
+                                      [](const WindowProcess& game) {
+                                          const auto [output, status] =
+                                              run("'" + wine_command() + "' '" + environment("VASK_WINDOW_TEXT_EXE") +
+                                                  "' --minimize '" + GAME_TITLE + "' 2>&1");
+                                          ASSERT_EQ(status, 0) << "the game's window was not minimized: " << output;
+                                          // Time for the game to reach its wait; the session's end comes in it.
+                                          std::this_thread::sleep_for(milliseconds(500));
+                                          SESSION_END.end(game);
+                                      },
+                                      true};
+
+const Ending RECORDING_ENDINGS[] = {ESCAPE, CLOSE_BUTTON, SESSION_END, SESSION_END_MINIMIZED};
 
 class WineEndingTest : public WineTest, public ::testing::WithParamInterface<Ending> {};
 
