@@ -182,6 +182,76 @@ protected:
         return written;
     }
 
+    // A key that toggles full screen, and the modifier held around it, if any.
+    struct Toggle {
+        const char* key;
+        const char* modifier;
+    };
+
+    // Whether the game's window is at `wanted` (layout pixels) and its frame
+    // shows the view at that size; `view` and `frame` are the last seen.
+    bool placed(WindowProcess& game, Box wanted)
+    {
+        const auto found = toplevel_of(weston_->toplevels(), game.pid());
+        if (!found || !same_box(found->position, wanted)) return false;
+        view = *found;
+        frame = window_frame(view);
+        return shows_view_of_size(frame, wanted.right - wanted.left, wanted.bottom - wanted.top);
+    }
+
+    // The toggle is held until the window has its new place. A release and
+    // the next press that reach the game within one frame are no new press to
+    // it, so a press that the game never answered is let go and made again.
+    // False when the window never got there, or the game ended.
+    bool toggle_until(WindowProcess& game, Toggle toggle, Box wanted)
+    {
+        for (int press = 0; press < 3 && game.running(); press++) {
+            if (toggle.modifier != nullptr) weston_->send_key(toggle.modifier, true);
+            weston_->send_key(toggle.key, true);
+            const bool done = wait_until([&] { return !game.running() || placed(game, wanted); }, FRAME_TIMEOUT);
+            weston_->send_key(toggle.key, false);
+            if (toggle.modifier != nullptr) weston_->send_key(toggle.modifier, false);
+            if (done) return game.running();
+            std::this_thread::sleep_for(milliseconds(200));
+        }
+        return false;
+    }
+
+    // The decorations are sub-surfaces of the window that libdecor takes away
+    // or adds again in a commit of their own, after the window's new size.
+    bool decorations_become(WindowProcess& game, int count)
+    {
+        return wait_until(
+            [&] {
+                const auto found = toplevel_of(weston_->toplevels(), game.pid());
+                if (found) view = *found;
+                return found && found->subsurfaces == count;
+            },
+            FRAME_TIMEOUT);
+    }
+
+    // The toggle covers the output with the view and no title bar, and the
+    // toggle again gives back the window `windowed` with its place, size and
+    // decorations, the game running on.
+    void expect_full_screen_and_back(WindowProcess& game, const ToplevelView& windowed, Toggle toggle)
+    {
+        const std::string name = std::string(toggle.modifier != nullptr ? toggle.modifier : "") +
+                                 (toggle.modifier != nullptr ? "+" : "") + toggle.key;
+        const Box output = {0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT};
+        ASSERT_TRUE(toggle_until(game, toggle, output)) << name << " did not cover the output: the window is at "
+                                                        << box_text(view.position) << " (" << game.state() << ")\n"
+                                                        << game.output();
+        EXPECT_TRUE(decorations_become(game, 0))
+            << "the title bar stayed in full screen after " << name << ": " << view.subsurfaces << " sub-surfaces";
+        ASSERT_TRUE(toggle_until(game, toggle, windowed.position))
+            << name << " did not give the window back: it is at " << box_text(view.position) << ", not "
+            << box_text(windowed.position) << " (" << game.state() << ")\n"
+            << game.output();
+        EXPECT_TRUE(decorations_become(game, windowed.subsurfaces))
+            << "the title bar and borders did not come back after " << name << ": " << view.subsurfaces
+            << " sub-surfaces of " << windowed.subsurfaces;
+    }
+
     // Escape is held until the game ends, and pressed again where the game
     // never saw the press (see toggle_until below).
     void quit_with_escape(WindowProcess& game)
@@ -263,49 +333,7 @@ TEST_F(WaylandScaleOneTest, F11CoversTheOutputAndGivesTheWindowAndItsTitleBarBac
     ASSERT_TRUE(game);
     const ToplevelView windowed = decorated_view(*game);
     ASSERT_GT(windowed.subsurfaces, 0) << "the window has no decorations of its own";
-    const Box output = {0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT};
-    const auto placed = [&](Box wanted) {
-        const auto found = toplevel_of(weston_->toplevels(), game->pid());
-        if (!found || !same_box(found->position, wanted)) return false;
-        view = *found;
-        frame = window_frame(view);
-        return shows_view_of_size(frame, wanted.right - wanted.left, wanted.bottom - wanted.top);
-    };
-    // F11 is held until the window has its new place. A release and the next
-    // press that reach the game within one frame are no new press to it, so
-    // a press that the game never answered is let go and made again.
-    const auto toggle_until = [&](Box wanted) {
-        for (int press = 0; press < 3; press++) {
-            weston_->send_key("F11", true);
-            const bool done = wait_until([&] { return placed(wanted); }, FRAME_TIMEOUT);
-            weston_->send_key("F11", false);
-            if (done) return true;
-            std::this_thread::sleep_for(milliseconds(200));
-        }
-        return false;
-    };
-    // The decorations are sub-surfaces of the window that libdecor takes away
-    // or adds again in a commit of their own, after the window's new size.
-    const auto decorations_become = [&](int count) {
-        return wait_until(
-            [&] {
-                const auto found = toplevel_of(weston_->toplevels(), game->pid());
-                if (found) view = *found;
-                return found && found->subsurfaces == count;
-            },
-            FRAME_TIMEOUT);
-    };
-    ASSERT_TRUE(toggle_until(output)) << "F11 did not cover the output: the window is at " << box_text(view.position)
-                                      << "\n"
-                                      << game->output();
-    EXPECT_TRUE(decorations_become(0)) << "the title bar stayed in full screen: " << view.subsurfaces
-                                       << " sub-surfaces";
-    ASSERT_TRUE(toggle_until(windowed.position))
-        << "F11 did not give the window back: it is at " << box_text(view.position) << "\n"
-        << game->output();
-    EXPECT_TRUE(decorations_become(windowed.subsurfaces))
-        << "the title bar and borders did not come back: " << view.subsurfaces << " sub-surfaces of "
-        << windowed.subsurfaces;
+    expect_full_screen_and_back(*game, windowed, {"F11", nullptr});
     quit_with_escape(*game);
 }
 
@@ -349,6 +377,24 @@ TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
     EXPECT_NE(game->output().find("[screenshot000.png] Screenshot saved successfully, 2560x1440"), std::string::npos)
         << game->output();
     EXPECT_TRUE(shows_first_frame(shrink(saved, 2, mixed)));
+    quit_with_escape(*game);
+}
+
+// raylib keeps the window's size in framebuffer pixels, twice the window's
+// at scale 2, and asks for it back on leaving full screen: the window must
+// come back at its own size, which weston would refuse to exceed.
+TEST_F(WaylandScaleTwoTest, F11AndAltEnterGiveTheWindowBackAtItsSizeWithItsTitleBar)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    const ToplevelView windowed = decorated_view(*game);
+    ASSERT_GT(windowed.subsurfaces, 0) << "the window has no decorations of its own";
+    ASSERT_EQ(windowed.position.right - windowed.position.left, GAME_WIDTH) << box_text(windowed.position);
+    ASSERT_EQ(windowed.position.bottom - windowed.position.top, GAME_HEIGHT) << box_text(windowed.position);
+    for (const Toggle toggle : {Toggle{"F11", nullptr}, Toggle{"Return", "Alt_L"}}) {
+        expect_full_screen_and_back(*game, windowed, toggle);
+        if (HasFatalFailure()) return;
+    }
     quit_with_escape(*game);
 }
 
