@@ -7,6 +7,7 @@
 // and says so.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -87,13 +88,18 @@ protected:
     }
 
     // The game of layout `seed` in weston, once its window shows a first
-    // frame that fills it; the window's view and frame are in `view` and `frame`.
-    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed)
+    // frame that fills it; the window's view and frame are in `view` and
+    // `frame`. `extra` is added to its environment, and `library`, if
+    // given, preloaded.
+    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed, const std::vector<std::string>& extra = {},
+                                              const char* library = nullptr)
     {
         std::vector<std::string> environment = weston_->client_environment();
         environment.push_back("LSAN_OPTIONS=suppressions=" + std::string(VASK_SOURCE_DIR) + "/tests/wayland/lsan.supp");
-        auto game = std::make_unique<WindowProcess>(
-            seeded(Launch{VASK_GAME_BINARY, {}, play_folder.path, true, environment}, seed));
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        Launch launch = seeded(Launch{VASK_GAME_BINARY, {}, play_folder.path, true, environment}, seed);
+        if (library != nullptr) launch = preloaded(launch, library);
+        auto game = std::make_unique<WindowProcess>(launch);
         const bool shown = wait_until(
             [&] {
                 if (!game->running()) return true;
@@ -282,10 +288,28 @@ protected:
     static void SetUpTestSuite() { start_weston(2); }
 };
 
-// A weston of its own, which its test ends.
-class WaylandCompositorEndTest : public WaylandTest {
+// How the compositor goes away under the game: killed while the game waits
+// for its next frame, or while a write of the game's to it is under way.
+struct CompositorEnd {
+    const char* name;
+    bool during_write;
+};
+
+// The case's name in the test's listing.
+void PrintTo(const CompositorEnd& end, std::ostream* out)
+{
+    *out << end.name;
+}
+
+// A weston of each test's own, which the test ends.
+class WaylandCompositorEndTest : public WaylandTest, public ::testing::WithParamInterface<CompositorEnd> {
 protected:
-    static void SetUpTestSuite() { start_weston(1); }
+    void SetUp() override
+    {
+        start_weston(1);
+        WaylandTest::SetUp();
+    }
+    void TearDown() override { weston_.reset(); }
 };
 
 TEST_F(WaylandScaleOneTest, NativeWindowNamedAsTheLauncherWithItsTitleAndSize)
@@ -429,18 +453,32 @@ TEST_F(WaylandScaleOneTest, TheTitleBarsCloseButtonEndsTheGameAndSavesTheRecordi
 // A logout or a crash ends the compositor under its clients. GLFW takes the
 // broken connection for a request to close the window; the game tells it
 // apart, saves the recording under way and ends as it does when an X server
-// goes away.
-TEST_F(WaylandCompositorEndTest, TheCompositorGoingAwayWhileRecordingSavesTheRecordingAndEndsTheGameWithStatusOne)
+// goes away. Where a write of the game's meets the closed socket first,
+// libwayland records no error of its own: only the socket knows.
+TEST_P(WaylandCompositorEndTest, TheCompositorGoingAwayWhileRecordingSavesTheRecordingAndEndsTheGameWithStatusOne)
 {
-    auto game = start_game(OPEN_LAYOUT_SEED);
+    const std::string trigger = play_folder.path + "/hold-the-next-write";
+    auto game = GetParam().during_write
+                    ? start_game(OPEN_LAYOUT_SEED, {"HELD_WRITE_TRIGGER=" + trigger}, VASK_HELD_WRITE_LIBRARY)
+                    : start_game(OPEN_LAYOUT_SEED);
     ASSERT_TRUE(game);
     ASSERT_TRUE(press_until_output(*game, "F12", "GIF recording started", "Control_L")) << game->output();
     std::this_thread::sleep_for(milliseconds(1000));
+    if (GetParam().during_write) {
+        std::ofstream(trigger).put('\n');
+        ASSERT_TRUE(wait_for_output(*game, "held_write: a write to the compositor is held", EXIT_TIMEOUT))
+            << "the game wrote nothing more to the compositor (" << game->state() << "):\n"
+            << game->output();
+    }
     weston_->end();
 
     expect_saved_after_display_end(*game, "compositor", "Vask game: the Wayland display went away",
                                    std::filesystem::path(play_folder.path) / "screenrec000.gif");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, WaylandCompositorEndTest,
+                         ::testing::Values(CompositorEnd{"Killed", false}, CompositorEnd{"KilledDuringAWrite", true}),
+                         [](const ::testing::TestParamInfo<CompositorEnd>& info) { return info.param.name; });
 
 } // namespace
 } // namespace game::testing

@@ -76,6 +76,9 @@ private:
 // `launch` with the command line that asks for the layout of `seed`.
 Launch seeded(Launch launch, std::uint32_t seed);
 
+// `launch` with `library` (a test's own) preloaded into the game.
+Launch preloaded(Launch launch, const char* library);
+
 // Whether every cell of the grid that `map` shows (the player on cell (5, 5))
 // holds a tree exactly where `rows` (a layout file's) has one; at least
 // `least_seen` grid cells must be seen.
