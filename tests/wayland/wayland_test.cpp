@@ -26,6 +26,7 @@ constexpr int WALK_MOST = 10;      // cells, more than a held key walks before i
 constexpr const char* NATIVE_LINE = "WINDOW: native Wayland window, app_id vask-game";
 constexpr int PANEL_BOTTOM = 32;       // layout pixels: weston's panel covers the output's top rows
 constexpr int CLOSE_BUTTON_INSET = 12; // layout pixels left of the title bar's right end: its close button
+constexpr int FPS_TOP = 5;             // layout pixels: the counter's text is drawn this far down
 
 bool same_box(Box a, Box b)
 {
@@ -61,6 +62,45 @@ Screenshot shrink(const Screenshot& shot, int scale, int& mixed)
         }
     }
     return small;
+}
+
+// The first and last rows of `box` in `shot` that hold a pixel `test` accepts,
+// or nothing.
+std::optional<std::pair<int, int>> rows_holding(const Screenshot& shot, Box box, bool (*test)(Rgb))
+{
+    std::optional<std::pair<int, int>> rows;
+    for (int y = box.top; y < box.bottom && y < shot.height; y++) {
+        for (int x = box.left; x < box.right && x < shot.width; x++) {
+            if (!test(shot.at(x, y))) continue;
+            if (!rows) rows = std::make_pair(y, y);
+            rows->second = y;
+            break;
+        }
+    }
+    return rows;
+}
+
+bool is_status_red(Rgb c)
+{
+    return c == STATUS_RED;
+}
+
+// The pixels of the status line's band where `shot` and `reference` differ in
+// being the status red.
+int status_pixels_differing(const Screenshot& shot, const Screenshot& reference)
+{
+    int differing = 0;
+    for (int y = STATUS_TOP; y < TEXT_BOTTOM && y < shot.height && y < reference.height; y++) {
+        for (int x = 0; x < TEXT_RIGHT && x < shot.width && x < reference.width; x++) {
+            differing += (shot.at(x, y) == STATUS_RED) != (reference.at(x, y) == STATUS_RED);
+        }
+    }
+    return differing;
+}
+
+std::string rows_text(const std::optional<std::pair<int, int>>& rows)
+{
+    return rows ? "rows " + std::to_string(rows->first) + " to " + std::to_string(rows->second) : "no rows";
 }
 
 class WaylandTest : public ::testing::Test {
@@ -283,9 +323,22 @@ protected:
     static void SetUpTestSuite() { start_weston(1); }
 };
 
+// The status lines of the game's first frame of OPEN_LAYOUT_SEED: the player's
+// cell is free or holds a tree; and a counter's text.
+constexpr const char* START_STATUS_LINES[] = {"POS: [5, 5] : NOTHING | MODE: INTERACT",
+                                              "POS: [5, 5] : WALL | MODE: INTERACT"};
+constexpr const char* COUNTER_TEXT = "60 FPS";
+
 class WaylandScaleTwoTest : public WaylandTest {
 protected:
-    static void SetUpTestSuite() { start_weston(2); }
+    static void SetUpTestSuite()
+    {
+        // raylib's own text, drawn in a window of the X server before weston
+        // starts: weston's window must keep the X keyboard focus once it has it.
+        for (const char* text : START_STATUS_LINES) text_reference(text);
+        text_reference(COUNTER_TEXT);
+        start_weston(2);
+    }
 };
 
 // How the compositor goes away under the game: killed while the game waits
@@ -401,6 +454,44 @@ TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
     EXPECT_NE(game->output().find("[screenshot000.png] Screenshot saved successfully, 2560x1440"), std::string::npos)
         << game->output();
     EXPECT_TRUE(shows_first_frame(shrink(saved, 2, mixed)));
+    quit_with_escape(*game);
+}
+
+// The text is drawn at the window's scale: in the frame shrunk to scale 1's
+// size, the status line's red pixels are those of raylib's own text in a
+// window of scale 1, and the counter's ink spans the rows that the same
+// font gives a counter's text there.
+TEST_F(WaylandScaleTwoTest, DrawsTheStatusLineAndTheCounterAsLargeAndWhereScaleOneDoes)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    // The frames before the window learns its output's scale are drawn at
+    // scale 1 and enlarged by weston; the game's own frames follow.
+    int least_differing = -1;
+    const bool matched = wait_until(
+        [&] {
+            frame = window_frame(view);
+            if (mixed_squares != 0) return false;
+            for (const char* text : START_STATUS_LINES) {
+                const int differing = status_pixels_differing(frame, text_reference(text));
+                if (least_differing < 0 || differing < least_differing) least_differing = differing;
+                if (status_text_matches(frame, text_reference(text))) return true;
+            }
+            return false;
+        },
+        FRAME_TIMEOUT);
+    EXPECT_TRUE(matched) << "the status line is not raylib's text at scale 1 doubled: " << least_differing
+                         << " pixels of its band differ in being red";
+    // raylib's text is drawn at the status line's place; the counter's is 20
+    // window pixels higher.
+    const Screenshot& counter = text_reference(COUNTER_TEXT);
+    auto wanted = rows_holding(counter, {0, STATUS_TOP, TEXT_RIGHT, TEXT_BOTTOM}, is_status_red);
+    ASSERT_TRUE(wanted) << "the text reference drew no counter text";
+    wanted->first -= STATUS_TOP - FPS_TOP;
+    wanted->second -= STATUS_TOP - FPS_TOP;
+    const auto drawn = rows_holding(frame, {0, 0, TEXT_RIGHT, STATUS_TOP}, is_fps_colour);
+    EXPECT_EQ(drawn, wanted) << "the counter spans " << rows_text(drawn) << " of the frame at scale 1's size, not "
+                             << rows_text(wanted);
     quit_with_escape(*game);
 }
 

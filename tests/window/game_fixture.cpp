@@ -275,6 +275,11 @@ Launch preloaded(Launch launch, const char* library)
 
 const Screenshot& GameWindowTest::reference_text(const std::string& text)
 {
+    return text_reference(text);
+}
+
+const Screenshot& text_reference(const std::string& text)
+{
     auto& cache = reference_cache();
     const auto known = cache.find(text);
     if (known != cache.end()) return known->second;
