@@ -8,7 +8,6 @@
 // library of its own: on X11, where GLFW never loads it, nothing is opened.
 #include "platform/linux/wayland_display.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -34,9 +33,10 @@ struct WaylandInterface {
 };
 
 using LogHandler = void (*)(const char* format, va_list arguments);
-using SetLogHandler = void (*)(LogHandler handler); // wl_log_set_handler_client
-using DisplayError = int (*)(wl_display* display);  // wl_display_get_error
-using DisplayFd = int (*)(wl_display* display);     // wl_display_get_fd
+using SetLogHandler = void (*)(LogHandler handler);   // wl_log_set_handler_client
+using DisplayError = int (*)(wl_display* display);    // wl_display_get_error
+using DisplayFd = int (*)(wl_display* display);       // wl_display_get_fd
+using DisplayDispatch = int (*)(wl_display* display); // wl_display_dispatch
 using ProtocolError = std::uint32_t (*)(wl_display* display, const WaylandInterface** interface,
                                         std::uint32_t* id); // wl_display_get_protocol_error
 
@@ -117,17 +117,27 @@ WaylandEnd wayland_display_end()
     const auto display_fd = reinterpret_cast<DisplayFd>(dlsym(library, "wl_display_get_fd"));
     const auto protocol_error = reinterpret_cast<ProtocolError>(dlsym(library, "wl_display_get_protocol_error"));
     // The connection's last error is an errno value (EPIPE once it has read
-    // the compositor's end, EPROTO after a protocol error), 0 while it holds.
-    const int error = display_error != nullptr ? display_error(display) : 0;
+    // the compositor's end; EPROTO, EINVAL or ENOMEM after a protocol
+    // error, by its code), 0 while it holds.
+    int error = display_error != nullptr ? display_error(display) : 0;
     end.broke = error != 0 || (display_fd != nullptr && socket_hung_up(display_fd(display)));
-    end.refused = error == EPROTO;
-    if (end.refused && protocol_error != nullptr) {
-        const WaylandInterface* interface = nullptr;
-        std::uint32_t id = 0;
-        end.code = protocol_error(display, &interface, &id);
+    // Where a write met the closed socket first, what the compositor sent
+    // before it closed (a protocol error) may still wait to be read. One
+    // dispatch reads it: libwayland reads on after a write's EPIPE for that,
+    // and a socket that has hung up never blocks the read.
+    const auto dispatch = reinterpret_cast<DisplayDispatch>(dlsym(library, "wl_display_dispatch"));
+    if (end.broke && error == 0 && dispatch != nullptr) dispatch(display);
+    // A protocol error names the object's interface, unless the object was
+    // destroyed meanwhile; libwayland's log line comes either way.
+    const WaylandInterface* interface = nullptr;
+    std::uint32_t id = 0;
+    const std::uint32_t code = protocol_error != nullptr ? protocol_error(display, &interface, &id) : 0;
+    end.refused = end.broke && (interface != nullptr || protocol_message[0] != '\0');
+    if (end.refused) {
+        end.code = code;
         if (interface != nullptr && interface->name != nullptr) end.interface = interface->name;
+        end.message = protocol_message;
     }
-    if (end.refused) end.message = protocol_message;
     dlclose(library);
     return end;
 }

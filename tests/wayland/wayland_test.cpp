@@ -414,6 +414,29 @@ TEST_F(WaylandScaleOneTest, F11CoversTheOutputAndGivesTheWindowAndItsTitleBarBac
     quit_with_escape(*game);
 }
 
+// A compositor that refuses a request of the game's ends the connection with
+// a protocol error and goes on: the game says that it refused, with the
+// error, and ends with status 1, even where a write of the game's met the
+// closed socket before the game had read the error (held_write.c holds it).
+TEST_F(WaylandScaleOneTest, ARequestTheCompositorRefusesEndsTheGameSayingSoWithTheError)
+{
+    const std::string trigger = play_folder.path + "/hold-the-next-write";
+    auto game = start_game(OPEN_LAYOUT_SEED, {"HELD_WRITE_TRIGGER=" + trigger, "HELD_WRITE_BAD_REQUEST=1"},
+                           VASK_HELD_WRITE_LIBRARY);
+    ASSERT_TRUE(game);
+    std::ofstream(trigger).put('\n');
+    const auto status = game->wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the game did not end within " << EXIT_TIMEOUT.count() / 1000
+                                    << " s of the compositor's refusal:\n"
+                                    << game->output();
+    EXPECT_EQ(*status, 1) << game->output();
+    EXPECT_EQ(count_of(game->output(), "Vask game: the Wayland compositor refused a request of the game's and ended "
+                                       "the connection (wl_display error 0: invalid object 65535); the game ends"),
+              1)
+        << game->output();
+    EXPECT_EQ(count_of(game->output(), "went away"), 0) << game->output();
+}
+
 TEST_F(WaylandScaleOneTest, F12SavesTheWindowsFrame)
 {
     auto game = start_game(OPEN_LAYOUT_SEED);
