@@ -2,9 +2,10 @@
 // GLFW picks Wayland where WAYLAND_DISPLAY is set (DISPLAY is set too), the
 // window names itself to the compositor as the launcher does, plays, goes to
 // full screen and back, at an output scale of 2 fills its window with the
-// same view drawn at twice the pixels, ends by its title bar's close button,
-// and when the compositor goes away under a recording it saves the recording
-// and says so.
+// same view and text drawn at twice the pixels and comes back from full
+// screen at its own size, ends by its title bar's close button, says so
+// when the compositor refuses a request of its, and when the compositor
+// goes away under a recording it saves the recording and says so.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
