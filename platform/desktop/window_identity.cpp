@@ -24,8 +24,21 @@
 // back too early either way: weston ends the connection, since the window is
 // larger than its full-screen size until weston has answered. The package
 // recommends libdecor's plugin for that.)
+//
+// raylib keeps the window's size as its framebuffer's (the game asks for no
+// HiDPI handling), and on leaving full screen asks for that size back. On a
+// Wayland output of scale 2 that is twice the window's own 1280 x 720, so the
+// window would come back twice as large; weston refuses the larger surface
+// outright (a protocol error that ends the connection), since it has not yet
+// given up the full-screen state. There the size is turned back into the
+// window's by the framebuffer's pixels per window pixel, which are the same
+// while full screen as when raylib stored the size (one output, one scale).
 #include <GLFW/glfw3.h>
 #include <raylib.h>
+
+#include <cmath>
+
+#include "game/window_scale.h"
 
 namespace game {
 
@@ -65,6 +78,14 @@ static void report_window_platform(int platform)
     case GLFW_PLATFORM_WIN32: TraceLog(LOG_INFO, "WINDOW: Win32 window"); break;
     default: TraceLog(LOG_INFO, "WINDOW: GLFW platform %#x", static_cast<unsigned>(platform)); break;
     }
+}
+
+// `pixels` of the framebuffer as a size in the window's units, by `scale`
+// framebuffer pixels per window pixel; at least 1.
+static int window_units(int pixels, float scale)
+{
+    const long units = std::lround(static_cast<float>(pixels) / scale);
+    return units > 1 ? static_cast<int>(units) : 1;
 }
 
 } // namespace game
@@ -114,6 +135,12 @@ void __wrap_glfwSetWindowAttrib(GLFWwindow* window, int attribute, int value)
 void __wrap_glfwSetWindowMonitor(GLFWwindow* window, GLFWmonitor* monitor, int x, int y, int width, int height,
                                  int refresh_rate)
 {
+    if (monitor == nullptr && game::window_platform == GLFW_PLATFORM_WAYLAND &&
+        glfwGetWindowMonitor(window) != nullptr) {
+        const float scale = game::window_pixel_scale();
+        width = game::window_units(width, scale);
+        height = game::window_units(height, scale);
+    }
     __real_glfwSetWindowMonitor(window, monitor, x, y, width, height, refresh_rate);
     if (monitor == nullptr && game::decorations_deferred) {
         game::decorations_deferred = false;

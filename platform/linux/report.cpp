@@ -9,13 +9,16 @@
 // runs save a recording under way. A Wayland compositor that goes away ends
 // the frame loop as a close would (GLFW's doing); the game asks the
 // connection once the loop has ended and ends in the same way, with the same
-// sentence.
+// sentence. A compositor that ended the connection because it refused one of
+// the game's requests (a protocol error) is still running: the line says
+// that instead, with the error as libwayland gives it.
 // The options, asked for with --help, go to standard output, as a command's
 // usage does.
 #include "game/report.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <X11/Xlib.h>
 
@@ -31,6 +34,21 @@ static const char* display_end_title = "";
 {
     std::fprintf(stderr, "%s: the %s display went away (its %s ended, or the connection to it broke); the game ends\n",
                  title, kind, server);
+    std::exit(EXIT_FAILURE);
+}
+
+// One line saying that the compositor refused a request and so ended the
+// connection, then exit(1).
+[[noreturn]] static void end_for_refused_request(const char* title, const WaylandEnd& end)
+{
+    std::string error;
+    if (!end.interface.empty()) error = end.interface + " error " + std::to_string(end.code);
+    if (!end.message.empty()) error += (error.empty() ? "" : ": ") + end.message;
+    if (!error.empty()) error = " (" + error + ")";
+    std::fprintf(stderr,
+                 "%s: the Wayland compositor refused a request of the game's and ended the connection%s; the game "
+                 "ends\n",
+                 title, error.c_str());
     std::exit(EXIT_FAILURE);
 }
 
@@ -61,11 +79,14 @@ void watch_display_end(const char* title)
 {
     display_end_title = title;
     XSetIOErrorHandler(on_display_end);
+    keep_wayland_messages();
 }
 
 void end_if_display_went_away(const char* title)
 {
-    if (wayland_display_broke()) end_for_display_gone(title, "Wayland", "compositor");
+    const WaylandEnd end = wayland_display_end();
+    if (end.refused) end_for_refused_request(title, end);
+    if (end.broke) end_for_display_gone(title, "Wayland", "compositor");
 }
 
 } // namespace game

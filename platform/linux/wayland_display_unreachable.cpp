@@ -6,9 +6,13 @@
 
 namespace game {
 
-bool wayland_display_broke()
+void keep_wayland_messages()
 {
-    return false;
+}
+
+WaylandEnd wayland_display_end()
+{
+    return {};
 }
 
 } // namespace game

@@ -2,11 +2,13 @@
 // GLFW picks Wayland where WAYLAND_DISPLAY is set (DISPLAY is set too), the
 // window names itself to the compositor as the launcher does, plays, goes to
 // full screen and back, at an output scale of 2 fills its window with the
-// same view drawn at twice the pixels, ends by its title bar's close button,
-// and when the compositor goes away under a recording it saves the recording
-// and says so.
+// same view and text drawn at twice the pixels and comes back from full
+// screen at its own size, ends by its title bar's close button, says so
+// when the compositor refuses a request of its, and when the compositor
+// goes away under a recording it saves the recording and says so.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +27,7 @@ constexpr int WALK_MOST = 10;      // cells, more than a held key walks before i
 constexpr const char* NATIVE_LINE = "WINDOW: native Wayland window, app_id vask-game";
 constexpr int PANEL_BOTTOM = 32;       // layout pixels: weston's panel covers the output's top rows
 constexpr int CLOSE_BUTTON_INSET = 12; // layout pixels left of the title bar's right end: its close button
+constexpr int FPS_TOP = 5;             // layout pixels: the counter's text is drawn this far down
 
 bool same_box(Box a, Box b)
 {
@@ -62,6 +65,45 @@ Screenshot shrink(const Screenshot& shot, int scale, int& mixed)
     return small;
 }
 
+// The first and last rows of `box` in `shot` that hold a pixel `test` accepts,
+// or nothing.
+std::optional<std::pair<int, int>> rows_holding(const Screenshot& shot, Box box, bool (*test)(Rgb))
+{
+    std::optional<std::pair<int, int>> rows;
+    for (int y = box.top; y < box.bottom && y < shot.height; y++) {
+        for (int x = box.left; x < box.right && x < shot.width; x++) {
+            if (!test(shot.at(x, y))) continue;
+            if (!rows) rows = std::make_pair(y, y);
+            rows->second = y;
+            break;
+        }
+    }
+    return rows;
+}
+
+bool is_status_red(Rgb c)
+{
+    return c == STATUS_RED;
+}
+
+// The pixels of the status line's band where `shot` and `reference` differ in
+// being the status red.
+int status_pixels_differing(const Screenshot& shot, const Screenshot& reference)
+{
+    int differing = 0;
+    for (int y = STATUS_TOP; y < TEXT_BOTTOM && y < shot.height && y < reference.height; y++) {
+        for (int x = 0; x < TEXT_RIGHT && x < shot.width && x < reference.width; x++) {
+            differing += (shot.at(x, y) == STATUS_RED) != (reference.at(x, y) == STATUS_RED);
+        }
+    }
+    return differing;
+}
+
+std::string rows_text(const std::optional<std::pair<int, int>>& rows)
+{
+    return rows ? "rows " + std::to_string(rows->first) + " to " + std::to_string(rows->second) : "no rows";
+}
+
 class WaylandTest : public ::testing::Test {
 protected:
     static void start_weston(int scale) { weston_ = std::make_unique<Weston>(OUTPUT_WIDTH, OUTPUT_HEIGHT, scale); }
@@ -87,13 +129,18 @@ protected:
     }
 
     // The game of layout `seed` in weston, once its window shows a first
-    // frame that fills it; the window's view and frame are in `view` and `frame`.
-    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed)
+    // frame that fills it; the window's view and frame are in `view` and
+    // `frame`. `extra` is added to its environment, and `library`, if
+    // given, preloaded.
+    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed, const std::vector<std::string>& extra = {},
+                                              const char* library = nullptr)
     {
         std::vector<std::string> environment = weston_->client_environment();
         environment.push_back("LSAN_OPTIONS=suppressions=" + std::string(VASK_SOURCE_DIR) + "/tests/wayland/lsan.supp");
-        auto game = std::make_unique<WindowProcess>(
-            seeded(Launch{VASK_GAME_BINARY, {}, play_folder.path, true, environment}, seed));
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        Launch launch = seeded(Launch{VASK_GAME_BINARY, {}, play_folder.path, true, environment}, seed);
+        if (library != nullptr) launch = preloaded(launch, library);
+        auto game = std::make_unique<WindowProcess>(launch);
         const bool shown = wait_until(
             [&] {
                 if (!game->running()) return true;
@@ -182,6 +229,76 @@ protected:
         return written;
     }
 
+    // A key that toggles full screen, and the modifier held around it, if any.
+    struct Toggle {
+        const char* key;
+        const char* modifier;
+    };
+
+    // Whether the game's window is at `wanted` (layout pixels) and its frame
+    // shows the view at that size; `view` and `frame` are the last seen.
+    bool placed(WindowProcess& game, Box wanted)
+    {
+        const auto found = toplevel_of(weston_->toplevels(), game.pid());
+        if (!found || !same_box(found->position, wanted)) return false;
+        view = *found;
+        frame = window_frame(view);
+        return shows_view_of_size(frame, wanted.right - wanted.left, wanted.bottom - wanted.top);
+    }
+
+    // The toggle is held until the window has its new place. A release and
+    // the next press that reach the game within one frame are no new press to
+    // it, so a press that the game never answered is let go and made again.
+    // False when the window never got there, or the game ended.
+    bool toggle_until(WindowProcess& game, Toggle toggle, Box wanted)
+    {
+        for (int press = 0; press < 3 && game.running(); press++) {
+            if (toggle.modifier != nullptr) weston_->send_key(toggle.modifier, true);
+            weston_->send_key(toggle.key, true);
+            const bool done = wait_until([&] { return !game.running() || placed(game, wanted); }, FRAME_TIMEOUT);
+            weston_->send_key(toggle.key, false);
+            if (toggle.modifier != nullptr) weston_->send_key(toggle.modifier, false);
+            if (done) return game.running();
+            std::this_thread::sleep_for(milliseconds(200));
+        }
+        return false;
+    }
+
+    // The decorations are sub-surfaces of the window that libdecor takes away
+    // or adds again in a commit of their own, after the window's new size.
+    bool decorations_become(WindowProcess& game, int count)
+    {
+        return wait_until(
+            [&] {
+                const auto found = toplevel_of(weston_->toplevels(), game.pid());
+                if (found) view = *found;
+                return found && found->subsurfaces == count;
+            },
+            FRAME_TIMEOUT);
+    }
+
+    // The toggle covers the output with the view and no title bar, and the
+    // toggle again gives back the window `windowed` with its place, size and
+    // decorations, the game running on.
+    void expect_full_screen_and_back(WindowProcess& game, const ToplevelView& windowed, Toggle toggle)
+    {
+        const std::string name = std::string(toggle.modifier != nullptr ? toggle.modifier : "") +
+                                 (toggle.modifier != nullptr ? "+" : "") + toggle.key;
+        const Box output = {0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT};
+        ASSERT_TRUE(toggle_until(game, toggle, output)) << name << " did not cover the output: the window is at "
+                                                        << box_text(view.position) << " (" << game.state() << ")\n"
+                                                        << game.output();
+        EXPECT_TRUE(decorations_become(game, 0))
+            << "the title bar stayed in full screen after " << name << ": " << view.subsurfaces << " sub-surfaces";
+        ASSERT_TRUE(toggle_until(game, toggle, windowed.position))
+            << name << " did not give the window back: it is at " << box_text(view.position) << ", not "
+            << box_text(windowed.position) << " (" << game.state() << ")\n"
+            << game.output();
+        EXPECT_TRUE(decorations_become(game, windowed.subsurfaces))
+            << "the title bar and borders did not come back after " << name << ": " << view.subsurfaces
+            << " sub-surfaces of " << windowed.subsurfaces;
+    }
+
     // Escape is held until the game ends, and pressed again where the game
     // never saw the press (see toggle_until below).
     void quit_with_escape(WindowProcess& game)
@@ -207,15 +324,46 @@ protected:
     static void SetUpTestSuite() { start_weston(1); }
 };
 
+// The status lines of the game's first frame of OPEN_LAYOUT_SEED: the player's
+// cell is free or holds a tree; and a counter's text.
+constexpr const char* START_STATUS_LINES[] = {"POS: [5, 5] : NOTHING | MODE: INTERACT",
+                                              "POS: [5, 5] : WALL | MODE: INTERACT"};
+constexpr const char* COUNTER_TEXT = "60 FPS";
+
 class WaylandScaleTwoTest : public WaylandTest {
 protected:
-    static void SetUpTestSuite() { start_weston(2); }
+    static void SetUpTestSuite()
+    {
+        // raylib's own text, drawn in a window of the X server before weston
+        // starts: weston's window must keep the X keyboard focus once it has it.
+        for (const char* text : START_STATUS_LINES) text_reference(text);
+        text_reference(COUNTER_TEXT);
+        start_weston(2);
+    }
 };
 
-// A weston of its own, which its test ends.
-class WaylandCompositorEndTest : public WaylandTest {
+// How the compositor goes away under the game: killed while the game waits
+// for its next frame, or while a write of the game's to it is under way.
+struct CompositorEnd {
+    const char* name;
+    bool during_write;
+};
+
+// The case's name in the test's listing.
+void PrintTo(const CompositorEnd& end, std::ostream* out)
+{
+    *out << end.name;
+}
+
+// A weston of each test's own, which the test ends.
+class WaylandCompositorEndTest : public WaylandTest, public ::testing::WithParamInterface<CompositorEnd> {
 protected:
-    static void SetUpTestSuite() { start_weston(1); }
+    void SetUp() override
+    {
+        start_weston(1);
+        WaylandTest::SetUp();
+    }
+    void TearDown() override { weston_.reset(); }
 };
 
 TEST_F(WaylandScaleOneTest, NativeWindowNamedAsTheLauncherWithItsTitleAndSize)
@@ -263,50 +411,31 @@ TEST_F(WaylandScaleOneTest, F11CoversTheOutputAndGivesTheWindowAndItsTitleBarBac
     ASSERT_TRUE(game);
     const ToplevelView windowed = decorated_view(*game);
     ASSERT_GT(windowed.subsurfaces, 0) << "the window has no decorations of its own";
-    const Box output = {0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT};
-    const auto placed = [&](Box wanted) {
-        const auto found = toplevel_of(weston_->toplevels(), game->pid());
-        if (!found || !same_box(found->position, wanted)) return false;
-        view = *found;
-        frame = window_frame(view);
-        return shows_view_of_size(frame, wanted.right - wanted.left, wanted.bottom - wanted.top);
-    };
-    // F11 is held until the window has its new place. A release and the next
-    // press that reach the game within one frame are no new press to it, so
-    // a press that the game never answered is let go and made again.
-    const auto toggle_until = [&](Box wanted) {
-        for (int press = 0; press < 3; press++) {
-            weston_->send_key("F11", true);
-            const bool done = wait_until([&] { return placed(wanted); }, FRAME_TIMEOUT);
-            weston_->send_key("F11", false);
-            if (done) return true;
-            std::this_thread::sleep_for(milliseconds(200));
-        }
-        return false;
-    };
-    // The decorations are sub-surfaces of the window that libdecor takes away
-    // or adds again in a commit of their own, after the window's new size.
-    const auto decorations_become = [&](int count) {
-        return wait_until(
-            [&] {
-                const auto found = toplevel_of(weston_->toplevels(), game->pid());
-                if (found) view = *found;
-                return found && found->subsurfaces == count;
-            },
-            FRAME_TIMEOUT);
-    };
-    ASSERT_TRUE(toggle_until(output)) << "F11 did not cover the output: the window is at " << box_text(view.position)
-                                      << "\n"
-                                      << game->output();
-    EXPECT_TRUE(decorations_become(0)) << "the title bar stayed in full screen: " << view.subsurfaces
-                                       << " sub-surfaces";
-    ASSERT_TRUE(toggle_until(windowed.position))
-        << "F11 did not give the window back: it is at " << box_text(view.position) << "\n"
-        << game->output();
-    EXPECT_TRUE(decorations_become(windowed.subsurfaces))
-        << "the title bar and borders did not come back: " << view.subsurfaces << " sub-surfaces of "
-        << windowed.subsurfaces;
+    expect_full_screen_and_back(*game, windowed, {"F11", nullptr});
     quit_with_escape(*game);
+}
+
+// A compositor that refuses a request of the game's ends the connection with
+// a protocol error and goes on: the game says that it refused, with the
+// error, and ends with status 1, even where a write of the game's met the
+// closed socket before the game had read the error (held_write.c holds it).
+TEST_F(WaylandScaleOneTest, ARequestTheCompositorRefusesEndsTheGameSayingSoWithTheError)
+{
+    const std::string trigger = play_folder.path + "/hold-the-next-write";
+    auto game = start_game(OPEN_LAYOUT_SEED, {"HELD_WRITE_TRIGGER=" + trigger, "HELD_WRITE_BAD_REQUEST=1"},
+                           VASK_HELD_WRITE_LIBRARY);
+    ASSERT_TRUE(game);
+    std::ofstream(trigger).put('\n');
+    const auto status = game->wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the game did not end within " << EXIT_TIMEOUT.count() / 1000
+                                    << " s of the compositor's refusal:\n"
+                                    << game->output();
+    EXPECT_EQ(*status, 1) << game->output();
+    EXPECT_EQ(count_of(game->output(), "Vask game: the Wayland compositor refused a request of the game's and ended "
+                                       "the connection (wl_display error 0: invalid object 65535); the game ends"),
+              1)
+        << game->output();
+    EXPECT_EQ(count_of(game->output(), "went away"), 0) << game->output();
 }
 
 TEST_F(WaylandScaleOneTest, F12SavesTheWindowsFrame)
@@ -352,6 +481,62 @@ TEST_F(WaylandScaleTwoTest, FillsItsWindowWithScaleOnesViewAtTwiceThePixels)
     quit_with_escape(*game);
 }
 
+// The text is drawn at the window's scale: in the frame shrunk to scale 1's
+// size, the status line's red pixels are those of raylib's own text in a
+// window of scale 1, and the counter's ink spans the rows that the same
+// font gives a counter's text there.
+TEST_F(WaylandScaleTwoTest, DrawsTheStatusLineAndTheCounterAsLargeAndWhereScaleOneDoes)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    // The frames before the window learns its output's scale are drawn at
+    // scale 1 and enlarged by weston; the game's own frames follow.
+    int least_differing = -1;
+    const bool matched = wait_until(
+        [&] {
+            frame = window_frame(view);
+            if (mixed_squares != 0) return false;
+            for (const char* text : START_STATUS_LINES) {
+                const int differing = status_pixels_differing(frame, text_reference(text));
+                if (least_differing < 0 || differing < least_differing) least_differing = differing;
+                if (status_text_matches(frame, text_reference(text))) return true;
+            }
+            return false;
+        },
+        FRAME_TIMEOUT);
+    EXPECT_TRUE(matched) << "the status line is not raylib's text at scale 1 doubled: " << least_differing
+                         << " pixels of its band differ in being red";
+    // raylib's text is drawn at the status line's place; the counter's is 20
+    // window pixels higher.
+    const Screenshot& counter = text_reference(COUNTER_TEXT);
+    auto wanted = rows_holding(counter, {0, STATUS_TOP, TEXT_RIGHT, TEXT_BOTTOM}, is_status_red);
+    ASSERT_TRUE(wanted) << "the text reference drew no counter text";
+    wanted->first -= STATUS_TOP - FPS_TOP;
+    wanted->second -= STATUS_TOP - FPS_TOP;
+    const auto drawn = rows_holding(frame, {0, 0, TEXT_RIGHT, STATUS_TOP}, is_fps_colour);
+    EXPECT_EQ(drawn, wanted) << "the counter spans " << rows_text(drawn) << " of the frame at scale 1's size, not "
+                             << rows_text(wanted);
+    quit_with_escape(*game);
+}
+
+// raylib keeps the window's size in framebuffer pixels, twice the window's
+// at scale 2, and asks for it back on leaving full screen: the window must
+// come back at its own size, which weston would refuse to exceed.
+TEST_F(WaylandScaleTwoTest, F11AndAltEnterGiveTheWindowBackAtItsSizeWithItsTitleBar)
+{
+    auto game = start_game(OPEN_LAYOUT_SEED);
+    ASSERT_TRUE(game);
+    const ToplevelView windowed = decorated_view(*game);
+    ASSERT_GT(windowed.subsurfaces, 0) << "the window has no decorations of its own";
+    ASSERT_EQ(windowed.position.right - windowed.position.left, GAME_WIDTH) << box_text(windowed.position);
+    ASSERT_EQ(windowed.position.bottom - windowed.position.top, GAME_HEIGHT) << box_text(windowed.position);
+    for (const Toggle toggle : {Toggle{"F11", nullptr}, Toggle{"Return", "Alt_L"}}) {
+        expect_full_screen_and_back(*game, windowed, toggle);
+        if (HasFatalFailure()) return;
+    }
+    quit_with_escape(*game);
+}
+
 // libdecor's close button, the last button at the right end of the title
 // bar, ends the game with 0 and saves the recording under way.
 TEST_F(WaylandScaleOneTest, TheTitleBarsCloseButtonEndsTheGameAndSavesTheRecording)
@@ -383,18 +568,32 @@ TEST_F(WaylandScaleOneTest, TheTitleBarsCloseButtonEndsTheGameAndSavesTheRecordi
 // A logout or a crash ends the compositor under its clients. GLFW takes the
 // broken connection for a request to close the window; the game tells it
 // apart, saves the recording under way and ends as it does when an X server
-// goes away.
-TEST_F(WaylandCompositorEndTest, TheCompositorGoingAwayWhileRecordingSavesTheRecordingAndEndsTheGameWithStatusOne)
+// goes away. Where a write of the game's meets the closed socket first,
+// libwayland records no error of its own: only the socket knows.
+TEST_P(WaylandCompositorEndTest, TheCompositorGoingAwayWhileRecordingSavesTheRecordingAndEndsTheGameWithStatusOne)
 {
-    auto game = start_game(OPEN_LAYOUT_SEED);
+    const std::string trigger = play_folder.path + "/hold-the-next-write";
+    auto game = GetParam().during_write
+                    ? start_game(OPEN_LAYOUT_SEED, {"HELD_WRITE_TRIGGER=" + trigger}, VASK_HELD_WRITE_LIBRARY)
+                    : start_game(OPEN_LAYOUT_SEED);
     ASSERT_TRUE(game);
     ASSERT_TRUE(press_until_output(*game, "F12", "GIF recording started", "Control_L")) << game->output();
     std::this_thread::sleep_for(milliseconds(1000));
+    if (GetParam().during_write) {
+        std::ofstream(trigger).put('\n');
+        ASSERT_TRUE(wait_for_output(*game, "held_write: a write to the compositor is held", EXIT_TIMEOUT))
+            << "the game wrote nothing more to the compositor (" << game->state() << "):\n"
+            << game->output();
+    }
     weston_->end();
 
     expect_saved_after_display_end(*game, "compositor", "Vask game: the Wayland display went away",
                                    std::filesystem::path(play_folder.path) / "screenrec000.gif");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, WaylandCompositorEndTest,
+                         ::testing::Values(CompositorEnd{"Killed", false}, CompositorEnd{"KilledDuringAWrite", true}),
+                         [](const ::testing::TestParamInfo<CompositorEnd>& info) { return info.param.name; });
 
 } // namespace
 } // namespace game::testing

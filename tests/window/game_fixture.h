@@ -73,8 +73,15 @@ private:
     std::map<std::string, Screenshot> remembered_;
 };
 
+// The window of a raylib program of the test X server that draws `text`
+// where the status line goes, at scale 1; drawn once for each text.
+const Screenshot& text_reference(const std::string& text);
+
 // `launch` with the command line that asks for the layout of `seed`.
 Launch seeded(Launch launch, std::uint32_t seed);
+
+// `launch` with `library` (a test's own) preloaded into the game.
+Launch preloaded(Launch launch, const char* library);
 
 // Whether every cell of the grid that `map` shows (the player on cell (5, 5))
 // holds a tree exactly where `rows` (a layout file's) has one; at least
