@@ -519,7 +519,9 @@ function engineCases(engine) {
       // page. What the address holds is quoted escaped and cut short, so that
       // a link cannot make the page say words of its own: a line break, a
       // terminal's escape sequence, Unicode's right-to-left override, and
-      // 10,000 characters. Two seeds are refused as two --seed options are.
+      // 10,000 characters; and a NUL, which ends a C string, refused rather
+      // than cutting the seed short. Two seeds are refused as two --seed
+      // options are.
       const RANGE = "a whole number from 0 to 4294967295.";
       const BAD_SEEDS = [
         { seed: "abc", says: `the seed "abc" is not ${RANGE}` },
@@ -529,6 +531,7 @@ function engineCases(engine) {
         { name: "an escape sequence", seed: "\x1b[2J\x1b]0;x\x07", says: `the seed "\\e[2J\\e]0;x\\x07" is not ${RANGE}` },
         { name: "a right-to-left override", seed: "\u202e9", says: `the seed "\\xe2\\x80\\xae9" is not ${RANGE}` },
         { name: "10,000 characters", seed: "a".repeat(10000), says: `the seed "${"a".repeat(40)}…" is not ${RANGE}` },
+        { name: "a NUL", seed: "4\u00002", says: `the seed "4\\x002" is not ${RANGE}` },
         { name: "two seeds", query: "?seed=1&seed=2", says: "--seed is given more than once." },
       ];
       for (const bad of BAD_SEEDS) {
