@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <vector>
 
 namespace game {
 
@@ -66,9 +67,15 @@ static CommandLine read_seed(std::string_view text)
 
 CommandLine parse_command_line(int argc, const char* const* argv)
 {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return parse_arguments(arguments);
+}
+
+CommandLine parse_arguments(std::span<const std::string_view> arguments)
+{
     CommandLine line;
-    for (int i = 1; i < argc; i++) {
-        const std::string_view argument = argv[i];
+    for (std::size_t i = 0; i < arguments.size(); i++) {
+        const std::string_view argument = arguments[i];
         if (argument == HELP_OPTION || argument == SHORT_HELP_OPTION) {
             line.help = true;
             continue;
@@ -78,10 +85,10 @@ CommandLine parse_command_line(int argc, const char* const* argv)
                                       SEED_OPTION + " N, N being " + seed_range() + ", or " + HELP_OPTION + "."};
         }
         if (line.seed) return {std::nullopt, std::string(SEED_OPTION) + " is given more than once."};
-        if (i + 1 >= argc) {
+        if (i + 1 >= arguments.size()) {
             return {std::nullopt, std::string(SEED_OPTION) + " needs a seed after it, " + seed_range() + "."};
         }
-        CommandLine seed = read_seed(argv[++i]);
+        CommandLine seed = read_seed(arguments[++i]);
         if (!seed.error.empty()) return seed;
         line.seed = seed.seed;
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,10 @@ struct CommandLine {
 
 // Reads the arguments after the program's name, argv[1] to argv[argc - 1].
 CommandLine parse_command_line(int argc, const char* const* argv);
+
+// Reads `arguments` (those after the program's name), each whole: a NUL in one
+// is a byte of it, as a page's address can hold one, not its end.
+CommandLine parse_arguments(std::span<const std::string_view> arguments);
 
 // `text` as a sentence may show it on one line of a log or a terminal: every
 // byte outside printable ASCII escaped (\n, \r, \t, \e, else \xHH, and a

@@ -13,6 +13,7 @@
 #include "game/command_line.h"
 #include "game/full_screen.h"
 #include "game/report.h"
+#include "game/scientific_float.h"
 #include "game/tiles.h"
 #include "game/window_icon.h"
 #include "game/window_scale.h"
@@ -67,8 +68,7 @@ std::size_t format_float(char* out, std::size_t size, float value)
     // Scientific form gives the shortest round-trip digits of the float itself:
     // "[-]d[.ddd]e±XX", or "inf" / "nan".
     char scientific[48];
-    const auto [end, error] =
-        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
+    const auto [end, error] = scientific_float(scientific, scientific + sizeof scientific, value);
     const std::string_view text(scientific, error == std::errc{} ? end - scientific : 0);
     const std::size_t e_at = text.find('e');
     if (e_at == std::string_view::npos) {

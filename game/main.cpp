@@ -6,16 +6,26 @@
 #include "game/game.h"
 
 #ifdef __EMSCRIPTEN__
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <emscripten/emscripten.h>
 #include <raylib.h>
+
+#include "platform/web/page_arguments.h"
 #endif
 
 int main(int argc, char** argv)
 {
 #ifdef __EMSCRIPTEN__
     // The page passes its address's seed as the command line, and never asks
-    // for the options.
-    const auto seed = game::choose_layout_seed(game::parse_command_line(argc, argv));
+    // for the options. Its arguments are read whole from the page, not from argv.
+    (void)argc;
+    (void)argv;
+    const std::vector<std::string> arguments = game::web::page_arguments();
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    const auto seed = game::choose_layout_seed(game::parse_arguments(views));
     if (!seed) emscripten_force_exit(game::BAD_ARGUMENTS_STATUS);
     // A web page must give control back to the browser after every frame, so
     // the browser calls run_frame once per display frame (requestAnimationFrame)

@@ -6,26 +6,32 @@
 // phone on the same network can load the page, and prints that address as a
 // QR code too. Any page in the player's browser can send requests to
 // 127.0.0.1, and with --lan anyone on the network can, so every request gets
-// an answer and none stops the server: the files are served by `send` (the
-// file serving of Express), which refuses malformed and escaping paths, and
-// what it refuses is answered here as 400 or 404. `send` follows symlinks, so
-// a file is served only when its real path, every link resolved, lies inside
-// the folder: a link in the folder to a file or a folder outside it is not
-// found (404), and nothing outside the folder is ever sent. --lan offers only
-// addresses that it can listen on and that a browser can open: not IPv6's
-// link-local ones (fe80::), which need an interface's scope that a URL cannot
-// carry.
+// an answer and none stops the server. It serves the page's own files alone,
+// those that platform/web/files.txt lists (and the folder's address, its
+// index.html), each read once as the server starts: no request ever names a
+// file on the disk, so no link, dotfile or other file of the folder, nor one
+// put there or changed while it serves, can be sent. Everything else is not
+// found (404). --lan offers only addresses that it can listen on and that a
+// browser can open: not IPv6's link-local ones (fe80::), which need an
+// interface's scope that a URL cannot carry.
 "use strict";
 
+const crypto = require("crypto");
 const fs = require("fs");
 const http = require("http");
 const net = require("net");
 const os = require("os");
 const path = require("path");
+const fresh = require("fresh");
+const mime = require("mime-types");
 const qrcode = require("qrcode-generator");
-const send = require("send");
+const parseRange = require("range-parser");
+
+const { pageFiles } = require("./make_page");
 
 const LOOPBACK = "127.0.0.1";
+
+class FolderError extends Error {}
 
 // Answers a request that is not served: a short text, and the connection kept
 // only when the request was read in full.
@@ -40,47 +46,96 @@ function refuse(response, status, headers) {
   response.end(body);
 }
 
-// `send`'s refusals as this server answers them: a path that would leave the
-// folder (403 there) is simply not found here, and so is every file error.
-function statusOf(error) {
-  const status = error.status || error.statusCode || 500;
-  if (status === 400 || status === 412 || status === 416) return status;
-  return status >= 500 ? 500 : 404;
+// Reads the page's files in `folder` into memory: a map from each file's path
+// on the server ("/index.html", and "/" for it too) to its bytes and headers.
+// Each is opened once, and only as a file of the folder itself: a listed name
+// that is a symlink (or no plain file) is refused, with a FolderError that
+// says which.
+function readPage(folder) {
+  let names;
+  try {
+    names = pageFiles(folder);
+  } catch (error) {
+    throw new FolderError(`${folder} does not hold the built page: ${error.message}`);
+  }
+  const files = new Map();
+  for (const name of names) {
+    const file = path.join(folder, name);
+    let fd;
+    try {
+      fd = fs.openSync(file, fs.constants.O_RDONLY | fs.constants.O_NOFOLLOW);
+    } catch (error) {
+      const why = error.code === "ELOOP" ? "is a symbolic link, not a file of the page" : `cannot be read (${error.code})`;
+      throw new FolderError(`${file} ${why}`);
+    }
+    try {
+      const stat = fs.fstatSync(fd);
+      if (!stat.isFile()) throw new FolderError(`${file} is not a file`);
+      const bytes = fs.readFileSync(fd);
+      files.set(`/${name}`, {
+        bytes,
+        type: mime.contentType(path.extname(name)) || "application/octet-stream",
+        etag: `"${crypto.createHash("sha256").update(bytes).digest("hex").slice(0, 27)}"`,
+        modified: stat.mtime.toUTCString(),
+      });
+    } finally {
+      fs.closeSync(fd);
+    }
+  }
+  files.set("/", files.get("/index.html"));
+  return files;
 }
 
-// Resolves to whether the file that `send` serves for `pathname` (a request's
-// path, still percent-encoded) lies inside `realRoot`, every symlink on its
-// way resolved. A path that does not decode or names nothing is left to
-// `send`, which refuses it.
-async function insideFolder(root, realRoot, pathname) {
-  let decoded;
-  try {
-    decoded = decodeURIComponent(pathname);
-  } catch {
-    return true;
+// Answers a GET or HEAD of `file` (one of readPage's): whole, as a byte range
+// of it when one is asked for (and, with If-Range, the file is still the one
+// named), or 304 when the browser's copy is still fresh.
+function answer(request, response, file) {
+  const headers = {
+    "Content-Type": file.type,
+    "Cache-Control": "no-store",
+    ETag: file.etag,
+    "Last-Modified": file.modified,
+    "Accept-Ranges": "bytes",
+  };
+  if (fresh(request.headers, { etag: file.etag, "last-modified": file.modified })) {
+    response.writeHead(304, headers);
+    return response.end();
   }
-  const file = path.join(root, decoded, decoded.endsWith("/") ? "index.html" : "");
-  let real;
-  try {
-    real = await fs.promises.realpath(file);
-  } catch {
-    return true;
+  let status = 200;
+  let body = file.bytes;
+  const ifRange = request.headers["if-range"];
+  const rangeStillHolds = !ifRange || ifRange === file.etag || ifRange === file.modified;
+  if (request.headers.range && rangeStillHolds) {
+    const ranges = parseRange(file.bytes.length, request.headers.range, { combine: true });
+    if (ranges === -1) return refuse(response, 416, { "Content-Range": `bytes */${file.bytes.length}` });
+    // A malformed header (-2) is ignored, and several ranges are answered with the whole file.
+    if (Array.isArray(ranges) && ranges.type === "bytes" && ranges.length === 1) {
+      const [{ start, end }] = ranges;
+      status = 206;
+      body = file.bytes.subarray(start, end + 1);
+      headers["Content-Range"] = `bytes ${start}-${end}/${file.bytes.length}`;
+    }
   }
-  const relative = path.relative(realRoot, real);
-  return !relative.startsWith("..") && !path.isAbsolute(relative);
+  headers["Content-Length"] = body.length;
+  response.writeHead(status, headers);
+  response.end(request.method === "HEAD" ? undefined : body);
 }
 
-// Resolves to an http.Server for `folder` on `host` (127.0.0.1 unless given)
-// at `port` (0: a free one).
+// Resolves to an http.Server for the page in `folder` on `host` (127.0.0.1
+// unless given) at `port` (0: a free one); rejects with a FolderError when
+// the folder does not hold the page's files.
 function startServer(folder, port, host = LOOPBACK) {
-  const root = path.resolve(folder);
-  const realRoot = fs.realpathSync(root);
+  let files;
+  try {
+    files = readPage(fs.realpathSync(path.resolve(folder)));
+  } catch (error) {
+    return Promise.reject(error instanceof FolderError ? error : new FolderError(error.message));
+  }
   const server = http.createServer((request, response) => {
     if (request.method !== "GET" && request.method !== "HEAD") {
       return refuse(response, 405, { Allow: "GET, HEAD" });
     }
-    // The path as sent, still percent-encoded: `send` decodes it and refuses
-    // what does not decode. A request for a full URL names its path after the host.
+    // A request for a full URL names its path after the host.
     let pathname = request.url.split(/[?#]/)[0];
     if (!pathname.startsWith("/")) {
       try {
@@ -89,14 +144,16 @@ function startServer(folder, port, host = LOOPBACK) {
         return refuse(response, 400);
       }
     }
-    insideFolder(root, realRoot, pathname).then((inside) => {
-      if (!inside) return refuse(response, 404);
-      send(request, pathname, { root, index: ["index.html"], dotfiles: "deny", cacheControl: false })
-        .on("error", (error) => refuse(response, statusOf(error)))
-        .on("directory", () => refuse(response, 404))
-        .on("headers", (res) => res.setHeader("Cache-Control", "no-store"))
-        .pipe(response);
-    });
+    let decoded;
+    try {
+      decoded = decodeURIComponent(pathname);
+    } catch {
+      return refuse(response, 400);
+    }
+    if (decoded.includes("\0")) return refuse(response, 400);
+    const file = files.get(decoded);
+    if (!file) return refuse(response, 404);
+    answer(request, response, file);
   });
   // Requests that Node's parser refuses (an unknown method, a request line or
   // headers over its limit, a request cut off) never reach the handler above:
@@ -193,7 +250,7 @@ function parseOptions(options) {
 }
 
 function main() {
-  const usage = "usage: node serve.js FOLDER [PORT] [--lan [ADDRESS]]: FOLDER must hold index.html";
+  const usage = "usage: node serve.js FOLDER [PORT] [--lan [ADDRESS]]: FOLDER must hold the built page";
   const [folder, ...rest] = process.argv.slice(2);
   if (!folder || !fs.existsSync(path.join(folder, "index.html"))) {
     console.error(usage);
@@ -247,6 +304,10 @@ function main() {
       }
     },
     (error) => {
+      if (error instanceof FolderError) {
+        console.error(`${error.message}; build it with scripts/web`);
+        process.exit(2);
+      }
       console.error(
         error.code === "EADDRINUSE"
           ? `port ${options.port} is in use; name another or none`

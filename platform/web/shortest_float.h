@@ -1,6 +1,7 @@
 // The shortest decimal text of a float in exponent form ("1.5e+01") that reads
 // back as exactly that float, as std::to_chars gives it, built on the C library's
-// correctly rounded printf. The browser build needs it; see charconv_compat.h.
+// correctly rounded printf. The browser build's
+// scientific_float (platform/web/scientific_float.cpp) is this.
 #pragma once
 
 #include <charconv>

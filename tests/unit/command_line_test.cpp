@@ -1,5 +1,6 @@
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,17 @@ TEST(CommandLineTest, ReadsTheSeedOrSaysWhatIsWrong)
             }
         }
     }
+}
+
+// A page's address can hold a NUL, which a C string cannot: an argument read
+// whole is refused for it, not cut there into a good seed.
+TEST(CommandLineTest, RefusesASeedWithANulInsteadOfEndingItThere)
+{
+    using namespace std::string_view_literals;
+    const std::string_view arguments[] = {"--seed", "4\0002"sv};
+    const CommandLine line = parse_arguments(arguments);
+    EXPECT_EQ(line.seed, std::nullopt);
+    EXPECT_EQ(line.error.rfind("the seed \"4\\x002\" is not ", 0), 0u) << line.error;
 }
 
 TEST(CommandLineTest, ShowsAnArgumentOnOneLineOfPrintableTextAndCutsALongOne)

@@ -398,23 +398,14 @@ function engineCases(engine) {
         // The portal's page has the keys until the player clicks the game.
         const portalHasKeys = await tab.evaluate(`(() => { document.getElementById("portal").focus(); return document.activeElement.id === "portal"; })()`);
         assert.ok(portalHasKeys, "the portal's page could not take the keyboard's focus from the game's frame");
-        // The frame of another site is another process in Chromium, and a
-        // loaded browser may not yet route a click to a frame that has just
-        // loaded: a click that never reached the game's document is made again.
-        await frame.evaluate(`window.vaskClicks = 0; document.addEventListener("mousedown", () => window.vaskClicks++, true)`);
-        for (const deadline = Date.now() + WORKER_TIMEOUT_MS; ; ) {
-          await tab.click(box.x + box.width / 2, box.y + box.height / 2);
-          const reached = await waitUntil(frame, "window.vaskClicks > 0", "", 2000).then(() => true, () => false);
-          if (reached) break;
-          assert.ok(Date.now() < deadline, `no click reached the game's frame within ${WORKER_TIMEOUT_MS / 1000} s`);
-        }
+        await common.clickIntoFrame(tab, frame, box, WORKER_TIMEOUT_MS);
         await waitUntil(
           frame,
           `document.hasFocus() && document.activeElement === document.getElementById("canvas")`,
           "the click on the game did not give its frame the keyboard's focus",
         );
-        await tab.press("d");
-        await tab.release("d");
+        await frame.press("d");
+        await frame.release("d");
         await common.afterEvents(frame, "keydown", 1);
         const button = await frame.evaluate(`(() => { const b = document.getElementById("fullscreen"); const r = b.getBoundingClientRect();
           return { hidden: b.hidden, enabled: !!(document.fullscreenEnabled || document.webkitFullscreenEnabled), x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
@@ -444,10 +435,6 @@ function engineCases(engine) {
       for (const profile of PROFILES) {
         for (const way of WAYS) {
           it(`${engine}: ${profile.name}, ${way.name}: the first visit, a reload, one with the host gone and the next release each play one release whole`, async (t) => {
-            if (profile.framed && !page.frame) {
-              t.skip(`${engine}'s driver reaches into no frame of a page`);
-              return;
-            }
             if (way.worker && workers) {
               t.skip(workers);
               return;

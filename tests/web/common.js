@@ -257,6 +257,22 @@ const WATCH_PAGE = `(() => {
   window.vaskSeen = seen;
 })()`;
 
+// Clicks the middle of `box` (viewport pixels) in `tab` until the click has
+// reached the document of `frame`, or fails once `timeoutMs` have passed. The
+// frame of another site is another process in Chromium, and a loaded browser
+// may not yet route a click to a frame that has just loaded: a click that
+// never reached the frame's document is made again.
+async function clickIntoFrame(tab, frame, box, timeoutMs) {
+  await frame.evaluate(`(window.vaskClicks = 0, document.addEventListener("mousedown", () => window.vaskClicks++, true), true)`);
+  for (const deadline = Date.now() + timeoutMs; ; ) {
+    await tab.click(box.x + box.width / 2, box.y + box.height / 2);
+    for (const seen = Date.now() + 2000; Date.now() < seen; await sleep(50)) {
+      if (await frame.evaluate("window.vaskClicks > 0")) return;
+    }
+    assert.ok(Date.now() < deadline, `no click reached the game's frame within ${timeoutMs / 1000} s`);
+  }
+}
+
 // Starts WATCH_PAGE on the page, and waits until it has seen two frames.
 async function watchPage(page, timeoutMs = 5000) {
   await page.evaluate(WATCH_PAGE);
@@ -454,6 +470,7 @@ const fakeGamepad = {
 
 module.exports = {
   ENGINES,
+  clickIntoFrame,
   MOVE_DELAY,
   OPEN_LAYOUT_SEED,
   OPEN_LAYOUT_FILE,

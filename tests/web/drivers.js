@@ -36,6 +36,10 @@
 //   evaluate(expression)    the value of a JavaScript expression (promises awaited)
 //   errors                  the page's uncaught errors and console errors since
 //                           the last goto, or null where the driver cannot see them
+//   frame(url)              the document of the page's frame whose address
+//                           starts with `url`, for a frame that fills the window
+//                           from its top left corner, as a page of its own with
+//                           evaluate, press, release and screenshot (the page's)
 // and, built on those, canvasBox(), message(), capture() and transferredBytes().
 // (No driver has a gamepad: tests/web/common.js's fakeGamepad gives a page one
 // through beforeLoad, or evaluate after the load where beforeLoad is null.)
@@ -601,6 +605,15 @@ class FramePage extends BasePage {
     return frame.evaluate(expression);
   }
 
+  // The browser sends the page's keys to the frame that holds the focus.
+  press(key) {
+    return this.outer.press(key);
+  }
+
+  release(key) {
+    return this.outer.release(key);
+  }
+
   screenshot(clip) {
     return this.outer.screenshot(clip);
   }
@@ -957,8 +970,71 @@ class WebKitPage extends BasePage {
     return decodePng(Buffer.from(data, "base64"), clip);
   }
 
+  // The document of the page's frame whose address starts with `url`, as
+  // PuppeteerPage.frame gives one.
+  frame(url) {
+    return new WebKitFramePage(this, url);
+  }
+
   // The window goes with the session, when the browser closes.
   async close() {}
+}
+
+// A frame of a WebKit page (WebKitPage.frame). Classic WebDriver runs a script
+// in the frame that it is switched to, and WebKitGTK sends key actions to that
+// frame's document too, not to the frame that holds the focus. Each script
+// switches into the frame and back to the page, so that the page's own calls
+// stay the page's; a key held down keeps the driver in the frame until its
+// release, since switching back lets the key go.
+class WebKitFramePage extends BasePage {
+  constructor(outer, url) {
+    super();
+    this.outer = outer;
+    this.url = url;
+    this.errors = null;
+    this.held = 0; // keys down, with the driver switched into the frame
+  }
+
+  // Switches the driver into the frame.
+  async enter() {
+    const frames = await this.outer.call("POST", "/elements", { using: "css selector", value: "iframe" });
+    for (const element of frames) {
+      await this.outer.call("POST", "/frame", { id: element });
+      if ((await this.outer.evaluate("location.href")).startsWith(this.url)) return;
+      await this.outer.call("POST", "/frame/parent", {});
+    }
+    throw new Error(`the page has no frame at ${this.url}`);
+  }
+
+  leave() {
+    return this.outer.call("POST", "/frame/parent", {});
+  }
+
+  async evaluate(expression) {
+    if (this.held > 0) return this.outer.evaluate(expression);
+    await this.enter();
+    try {
+      return await this.outer.evaluate(expression);
+    } finally {
+      await this.leave();
+    }
+  }
+
+  async press(key) {
+    if (this.held === 0) await this.enter();
+    this.held++;
+    await this.outer.press(key);
+  }
+
+  async release(key) {
+    await this.outer.release(key);
+    this.held = Math.max(0, this.held - 1);
+    if (this.held === 0) await this.leave();
+  }
+
+  screenshot(clip) {
+    return this.outer.screenshot(clip);
+  }
 }
 
 // A fresh browser of `engine` ("chromium", "firefox" or "webkit") with its own

@@ -112,8 +112,9 @@ function serveHost(folder, subPath, profile, { port = 0, hold = () => null } = {
 
 // Serves a portal's page at / on 127.0.0.1, with the game at `gameUrl` in a
 // frame that fills the window, as a portal shows a game, full screen allowed.
-// The portal's own button (under the frame) can hold the keyboard's focus, as
-// a portal's page does. Its address, portalUrl(server), names it by
+// The portal's own search field and button (under the frame) can hold the
+// keyboard's focus, as a portal's page does; the field has it from the start,
+// before the frame loads. Its address, portalUrl(server), names it by
 // `localhost`: another site than the game's 127.0.0.1, so that the browser
 // keeps the frame's worker and caches apart from the game's own, as a
 // portal's frame has them.
@@ -121,7 +122,9 @@ function servePortal(gameUrl) {
   const page = Buffer.from(`<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>A game portal</title>
 <style>html, body { margin: 0; height: 100%; } iframe { position: fixed; inset: 0; width: 100%; height: 100%; border: 0; }</style>
-</head><body><button id="portal" type="button">The portal's own</button><iframe src="${gameUrl}" allow="fullscreen" title="Vask game"></iframe></body></html>`);
+</head><body><input id="search" type="search" aria-label="Search the portal"><button id="portal" type="button">The portal's own</button>
+<script>document.getElementById("search").focus();</script>
+<iframe src="${gameUrl}" allow="fullscreen" title="Vask game"></iframe></body></html>`);
   const server = http.createServer((request, response) => {
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8", "Content-Length": page.length, "Cache-Control": "no-store" });
     response.end(request.method === "HEAD" ? undefined : page);

@@ -1,8 +1,9 @@
 // The server of `scripts/web --serve`, run as that command runs it, sent
 // requests that a page in the player's browser could send to 127.0.0.1: each
 // gets an answer, and the game's page is still served afterwards. It serves a
-// copy of the built page in a folder of the test's own, beside a folder and
-// the dotfiles that a checkout or an editor leaves in one, which are never sent.
+// copy of the built page in a folder of the test's own, beside a folder, the
+// dotfiles that a checkout or an editor leaves in one and links, none of
+// which is the page's and so never sent.
 // The page's head is read as a site that shows a shared link reads it, and
 // `--lan` is tried in a network of the test's own (below).
 //
@@ -11,7 +12,7 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const { spawn } = require("child_process");
+const { spawn, spawnSync } = require("child_process");
 const crypto = require("crypto");
 const fs = require("fs");
 const net = require("net");
@@ -47,8 +48,9 @@ const HIDDEN = {
 
 // Links in the served folder to a file and to a folder outside it (which
 // holds an index.html), each holding a text that no answer may hold, and one
-// to a file inside it.
+// to a file inside it that is not the page's either.
 const OUTSIDE_SECRET = `a file outside the folder ${tag}`;
+const NOT_PAGE_TEXT = `a file in a folder that is not the page's ${tag}\n`;
 const LINKS = {
   "outside.txt": "outside/secret.txt",
   "outside-folder": "outside",
@@ -103,7 +105,7 @@ before(async () => {
     fs.copyFileSync(path.join(WEB_DIR, file), path.join(folder, file));
   }
   fs.mkdirSync(path.join(folder, "tools"));
-  fs.writeFileSync(path.join(folder, "tools", "page.txt"), "a file in a folder\n");
+  fs.writeFileSync(path.join(folder, "tools", "page.txt"), NOT_PAGE_TEXT);
   for (const [file, text] of Object.entries(HIDDEN)) {
     fs.mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
     fs.writeFileSync(path.join(folder, file), text);
@@ -190,6 +192,7 @@ describe("scripts/web --serve", () => {
   // hidden files, and whatever a link points to outside the folder.
   const hidden = Object.entries(HIDDEN).map(([file, secret]) => ({ secret, holder: file }));
   const outside = [{ secret: OUTSIDE_SECRET, holder: "a file outside the folder" }];
+  const notPage = [{ secret: NOT_PAGE_TEXT, holder: "a file of the folder that is not the page's" }];
   const REFUSED = [
     { name: "a dotfile", target: "/.env", secrets: hidden },
     { name: "a dotfile, its dot encoded", target: "/%2eenv", secrets: hidden },
@@ -202,6 +205,8 @@ describe("scripts/web --serve", () => {
     { name: "a file in a link to a folder outside the folder", target: "/outside-folder/secret.txt", secrets: outside },
     { name: "a file in a link to a folder outside, its slash encoded", target: "/outside-folder%2fsecret.txt", secrets: outside },
     { name: "a link to a folder outside the folder, with its slash", target: "/outside-folder/", secrets: outside },
+    { name: "a file of the folder that is not the page's", target: "/tools/page.txt", secrets: notPage },
+    { name: "a link to a file of the folder that is not the page's", target: "/inside.txt", secrets: notPage },
   ];
   for (const refused of REFUSED) {
     it(`answers 404 to ${refused.name}, without its bytes`, async () => {
@@ -214,17 +219,97 @@ describe("scripts/web --serve", () => {
     });
   }
 
-  it("serves a link to a file inside the folder", async () => {
-    const { status, text } = await request(get("/inside.txt"));
-    assert.equal(status, 200, text.slice(0, 200));
-    assert.match(text, /a file in a folder\n$/);
+  // One of the page's names flipped, again and again, between a link to a
+  // copy of its file inside the folder and a link to a file outside it, while
+  // the server is asked for it ASKS times, RACING at once: a server that
+  // checks where a name leads and then opens it anew can be raced into
+  // sending the outside file. The page's own file, or no file, every time.
+  it("sends nothing from outside the folder while one of the page's names is flipped to a link outside under it", async () => {
+    const ASKS = 600;
+    const RACING = 20;
+    const FLIP_LIMIT_MS = 60000;
+    const name = "manifest.webmanifest";
+    const served = path.join(folder, name);
+    const copy = path.join(folder, "tools", name);
+    fs.copyFileSync(path.join(WEB_DIR, name), copy);
+    const flipper = spawn(
+      process.execPath,
+      [
+        "-e",
+        `const fs = require("fs");
+        const [name, inside, outside, limit] = process.argv.slice(1);
+        for (let i = 0, until = Date.now() + Number(limit); Date.now() < until; i++) {
+          fs.symlinkSync(i % 2 ? outside : inside, name + ".next");
+          fs.renameSync(name + ".next", name);
+        }`,
+        served,
+        copy,
+        path.join(path.dirname(folder), "outside", "secret.txt"),
+        String(FLIP_LIMIT_MS),
+      ],
+      { stdio: "ignore" },
+    );
+    const flipperGone = new Promise((resolve) => flipper.on("exit", resolve));
+    try {
+      for (const deadline = Date.now() + START_TIMEOUT_MS; !fs.lstatSync(served).isSymbolicLink(); ) {
+        assert.ok(Date.now() < deadline, `the flipping of ${name} did not start within ${START_TIMEOUT_MS} ms`);
+        await new Promise((resolve) => setTimeout(resolve, 10));
+      }
+      const manifest = fs.readFileSync(path.join(WEB_DIR, name));
+      // Each answer: the outside file's text in it, a 200 of other bytes than
+      // the page's file (a size read from one file and bytes sent from another),
+      // or any status but 200 and 404.
+      const answers = { leaked: 0, wrong: 0, statuses: {}, first: null };
+      const ask = async () => {
+        const { status, text } = await request(get(`/${name}`));
+        answers.statuses[status] = (answers.statuses[status] || 0) + 1;
+        const body = Buffer.from(text.slice(text.indexOf("\r\n\r\n") + 4), "latin1");
+        const leaked = text.includes(OUTSIDE_SECRET);
+        const wrong = status === 200 ? !body.equals(manifest) : status !== 404;
+        if (leaked) answers.leaked++;
+        if (wrong) answers.wrong++;
+        if ((leaked || wrong) && !answers.first) answers.first = text.slice(0, 400);
+      };
+      await Promise.all(
+        Array.from({ length: RACING }, async () => {
+          for (let i = 0; i < ASKS / RACING; i++) await ask();
+        }),
+      );
+      assert.ok(
+        answers.leaked === 0 && answers.wrong === 0,
+        `of ${ASKS} answers for /${name}, ${answers.leaked} held the file outside the folder and ${answers.wrong} were not the page's file whole nor a 404 (statuses: ${JSON.stringify(answers.statuses)}); the first: ${JSON.stringify(answers.first)}`,
+      );
+    } finally {
+      flipper.kill("SIGKILL");
+      await flipperGone;
+      fs.rmSync(served, { force: true });
+      fs.rmSync(`${served}.next`, { force: true });
+      fs.copyFileSync(path.join(WEB_DIR, name), served);
+    }
+    await assertStillServes("the flipped name");
   });
 
-  it("serves a file in a folder, so that the folder and dot cases above meet real files", async () => {
-    const { status, text } = await request(get("/tools/page.txt"));
-    assert.equal(status, 200, text.slice(0, 200));
-    assert.match(text, /a file in a folder\n$/);
-  });
+  // The server reads the page's files as it starts, and only plain files of
+  // the folder: a folder where one is a symlink (to a file inside it, even) or
+  // missing is refused, with a sentence that names it and status 2.
+  const UNSERVED = [
+    { name: "a symlink", make: (file) => fs.symlinkSync(path.join(folder, "tools", "page.txt"), file), says: /is a symbolic link/ },
+    { name: "missing", make: () => {}, says: /cannot be read \(ENOENT\)/ },
+  ];
+  for (const unserved of UNSERVED) {
+    it(`refuses to start, with a sentence and status 2, when a file of the page is ${unserved.name}`, () => {
+      const copy = fs.mkdtempSync(path.join(path.dirname(folder), "unserved-"));
+      for (const file of PAGE_FILES) fs.copyFileSync(path.join(WEB_DIR, file), path.join(copy, file));
+      const file = path.join(copy, "manifest.webmanifest");
+      fs.rmSync(file);
+      unserved.make(file);
+      const { status, stdout, stderr } = spawnSync(process.execPath, [SERVER, copy, "0"], { encoding: "utf8", timeout: START_TIMEOUT_MS });
+      assert.equal(status, 2, `the server ${status === null ? `still ran after ${START_TIMEOUT_MS} ms` : `exited with ${status}`}: ${stdout}${stderr}`);
+      assert.match(stderr, new RegExp(`manifest\\.webmanifest`));
+      assert.match(stderr, unserved.says);
+      assert.equal(stdout, "", "the server said it serves");
+    });
+  }
 
   it("answers a request whose client goes away without waiting", async () => {
     const socket = net.connect(port, "127.0.0.1");

@@ -12,11 +12,14 @@
 
 const assert = require("node:assert/strict");
 const { after, before, beforeEach, describe, it } = require("node:test");
+const path = require("path");
+const { pathToFileURL } = require("url");
 
 const common = require("./common");
 const { ENGINES, MOVE_DELAY, afterEvents, fakeGamepad, keepShot, mostSteps, sleep, walkUpToTree, watchPage } = common;
 const drivers = require("./drivers");
 const { HOLD_LIMIT_MS, serve, urlOf } = require("./fixture_server");
+const { servePortal, portalUrl } = require("./host");
 const screen = require("./screen");
 const { pageFiles } = require("../../platform/web/make_page");
 
@@ -97,14 +100,15 @@ function engineCases(engine) {
     // Keeps a screenshot as a PNG, for looking at a failure.
     const keep = (shot, name) => keepShot(shot, `${engine}-${name}`);
 
-    // Polls screenshots of the canvas until `condition` holds for one, or the time is up.
-    async function waitForFrame(condition, timeoutMs = FRAME_TIMEOUT_MS) {
+    // Polls screenshots of the canvas (of `target`, a page or one of its
+    // frames) until `condition` holds for one, or the time is up.
+    async function waitForFrame(condition, timeoutMs = FRAME_TIMEOUT_MS, target = page) {
       const deadline = Date.now() + timeoutMs;
       let shot = null;
       for (;;) {
-        const box = await page.canvasBox();
+        const box = await target.canvasBox();
         if (box) {
-          shot = await page.capture(box);
+          shot = await target.capture(box);
           if (condition(shot)) return { shot, ok: true };
         }
         if (Date.now() >= deadline) return { shot, ok: false };
@@ -249,6 +253,56 @@ function engineCases(engine) {
         // Beside the canvas: a click anywhere on the page gives the game the keys.
         await page.click(10, 10);
         assert.equal(await page.evaluate("document.activeElement && document.activeElement.id"), "canvas");
+      });
+
+      // A portal shows the game in a frame of its own page, whose search field
+      // has the keyboard: the game starts without taking it, so that a W typed
+      // into the field is the field's and walks nothing, and takes it once the
+      // player clicks it.
+      it(`${engine}: in a portal's frame, leaves the keys with the portal's focused field until the game is clicked`, async () => {
+        const seeded = common.withSeed(gameUrl, common.OPEN_LAYOUT_SEED);
+        const portal = await servePortal(seeded);
+        try {
+          await page.goto(portalUrl(portal));
+          const frame = page.frame(gameUrl);
+          const { shot, ok, says } = await common.firstFrameAfterLoad(frame, START_TIMEOUT_MS);
+          if (!ok) assert.fail(`no first frame in the portal's frame; the game's page says "${says}"${shot ? `: ${keep(shot, "portal")}` : ""}`);
+          const start = screen.treeMap(shot);
+          assert.ok(start.at(0, -1) === 0 && start.at(1, 0) === 0, `the layout of seed ${common.OPEN_LAYOUT_SEED} does not show the way up and right free: ${keep(shot, "portal-start")}`);
+          await watchPage(frame);
+          // The game has started and drawn: whatever it did with the focus as it started is done.
+          await common.waitForFramesDrawn(frame, 6);
+          const FIELD = `(() => { const f = document.getElementById("search"); return { focused: document.activeElement === f, value: f.value }; })()`;
+          assert.deepEqual(await page.evaluate(FIELD), { focused: true, value: "" }, "the game took the focus from the portal's search field as it started");
+          await page.press("w");
+          await page.release("w");
+          assert.deepEqual(await page.evaluate(FIELD), { focused: true, value: "w" }, "the W typed did not reach the portal's search field");
+          await common.waitForFramesDrawn(frame, 12);
+          assert.deepEqual(await frame.evaluate("window.vaskSeen.keydown.length"), 0, "the game's frame got the W typed into the portal's field");
+          const still = await page.capture(await frame.canvasBox());
+          if (screen.playerShift(start, screen.treeMap(still), 0, -1, 3) !== 0) assert.fail(`the W typed into the portal's field walked the player: ${keep(still, "portal-w")}`);
+
+          await common.clickIntoFrame(page, frame, await frame.canvasBox(), START_TIMEOUT_MS);
+          const FOCUS = `({ element: document.activeElement && (document.activeElement.id || document.activeElement.tagName) })`;
+          for (const deadline = Date.now() + FRAME_TIMEOUT_MS; ; await sleep(20)) {
+            // A browser's window on Xvfb may not have the system's focus, and then no
+            // document says it has; the driver's keys reach the focused element anyway.
+            const focus = await frame.evaluate(FOCUS);
+            if (focus.element === "canvas") break;
+            assert.ok(Date.now() < deadline, `the click on the game did not give its canvas the keys within ${FRAME_TIMEOUT_MS} ms: in its frame ${focus.element} holds the focus, and in the portal's page ${(await page.evaluate(FOCUS)).element}`);
+          }
+          await frame.press("d");
+          const stepped = await waitForFrame((s) => screen.playerShift(start, screen.treeMap(s), 1, 0, 3) >= 1, FRAME_TIMEOUT_MS, frame);
+          await frame.release("d");
+          if (!stepped.ok) {
+            const keys = await frame.evaluate("window.vaskSeen.keydown.length");
+            const field = await page.evaluate(FIELD);
+            assert.fail(`D after a click on the game in the portal's frame walked nothing (its frame saw ${keys} keydown events, the portal's field holds "${field.value}"${field.focused ? " and the focus" : ""}): ${keep(stepped.shot, "portal-d")}`);
+          }
+        } finally {
+          portal.close();
+          portal.closeAllConnections();
+        }
       });
 
       it(`${engine}: walks while an arrow key is held, and never scrolls a page that can scroll around the frame`, async () => {
@@ -519,7 +573,9 @@ function engineCases(engine) {
       // page. What the address holds is quoted escaped and cut short, so that
       // a link cannot make the page say words of its own: a line break, a
       // terminal's escape sequence, Unicode's right-to-left override, and
-      // 10,000 characters. Two seeds are refused as two --seed options are.
+      // 10,000 characters; and a NUL, which ends a C string, refused rather
+      // than cutting the seed short. Two seeds are refused as two --seed
+      // options are.
       const RANGE = "a whole number from 0 to 4294967295.";
       const BAD_SEEDS = [
         { seed: "abc", says: `the seed "abc" is not ${RANGE}` },
@@ -529,6 +585,7 @@ function engineCases(engine) {
         { name: "an escape sequence", seed: "\x1b[2J\x1b]0;x\x07", says: `the seed "\\e[2J\\e]0;x\\x07" is not ${RANGE}` },
         { name: "a right-to-left override", seed: "\u202e9", says: `the seed "\\xe2\\x80\\xae9" is not ${RANGE}` },
         { name: "10,000 characters", seed: "a".repeat(10000), says: `the seed "${"a".repeat(40)}…" is not ${RANGE}` },
+        { name: "a NUL", seed: "4\u00002", says: `the seed "4\\x002" is not ${RANGE}` },
         { name: "two seeds", query: "?seed=1&seed=2", says: "--seed is given more than once." },
       ];
       for (const bad of BAD_SEEDS) {
@@ -541,6 +598,14 @@ function engineCases(engine) {
           assert.equal(canvas, null, "the canvas is still shown");
         });
       }
+      // Browsers let no page from disk fetch its files: the page says how to serve it.
+      it(`${engine}: says in one sentence, opened from disk, that it must be served over HTTP, and how`, async () => {
+        const { text, canvas } = await settledMessage(page, pathToFileURL(path.join(WEB_DIR, "index.html")).href);
+        assert.match(text, /^This page plays only when served over HTTP, not opened from disk: [^.]*scripts\/web --serve, or any static web server[^.]*\.$/);
+        assert.ok(!/[.!?]\s/.test(text), `not one sentence: "${text}"`);
+        assert.equal(canvas, null, "the canvas is still shown");
+      });
+
       // The module's code is asked for alongside its script, not once the
       // script has run: a host that holds the script back until the code has
       // been asked for (or HOLD_LIMIT_MS) must see the code asked for first.
