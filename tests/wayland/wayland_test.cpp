@@ -87,13 +87,14 @@ protected:
     }
 
     // The game of layout `seed` in weston, once its window shows a first
-    // frame that fills it; the window's view and frame are in `view` and `frame`.
-    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed)
+    // frame that fills it, `arguments` on its command line; the window's view and
+    // frame are in `view` and `frame`.
+    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed, std::vector<std::string> arguments = {})
     {
         std::vector<std::string> environment = weston_->client_environment();
         environment.push_back("LSAN_OPTIONS=suppressions=" + std::string(VASK_SOURCE_DIR) + "/tests/wayland/lsan.supp");
         auto game = std::make_unique<WindowProcess>(
-            seeded(Launch{VASK_GAME_BINARY, {}, play_folder.path, true, environment}, seed));
+            seeded(Launch{VASK_GAME_BINARY, std::move(arguments), play_folder.path, true, environment}, seed));
         const bool shown = wait_until(
             [&] {
                 if (!game->running()) return true;
@@ -220,7 +221,8 @@ protected:
 
 TEST_F(WaylandScaleOneTest, NativeWindowNamedAsTheLauncherWithItsTitleAndSize)
 {
-    auto game = start_game(OPEN_LAYOUT_SEED);
+    // --verbose: the window's kind is one of the information lines.
+    auto game = start_game(OPEN_LAYOUT_SEED, {"--verbose"});
     ASSERT_TRUE(game);
     EXPECT_NE(game->output().find(NATIVE_LINE), std::string::npos) << game->output();
     EXPECT_TRUE(x_windows_of(game->pid()).empty()) << "the game made an X11 window beside its Wayland one";

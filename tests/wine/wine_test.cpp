@@ -104,7 +104,11 @@ protected:
     // The game's window, settled in its place, showing a frame that `drawn` accepts.
     std::unique_ptr<WindowProcess> start_wine_game(const std::string& working_dir, bool (*drawn)(const Screenshot&))
     {
-        auto game = start_launch_until(wine_launch(working_dir), drawn);
+        return start_wine_game(wine_launch(working_dir), drawn);
+    }
+    std::unique_ptr<WindowProcess> start_wine_game(const Launch& launch, bool (*drawn)(const Screenshot&))
+    {
+        auto game = start_launch_until(launch, drawn);
         // Wine may move a new window once, just after it appears.
         if (game && !game->wait_until_settled(milliseconds(300))) ADD_FAILURE() << "the window kept moving";
         return game;
@@ -302,7 +306,7 @@ class WineEndingTest : public WineTest, public ::testing::WithParamInterface<End
 
 TEST_P(WineEndingTest, ExitsWithZeroAfterUnloadingTheSheet)
 {
-    auto game = start_wine_game();
+    auto game = start_wine_game(verbose(wine_launch(game_dir())), shows_first_frame);
     ASSERT_TRUE(game);
     GetParam().end(*game);
     const auto status = game->wait_for_exit();
