@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "game/version.h"
+
 namespace game {
 
 static std::string seed_range()
@@ -40,12 +42,20 @@ std::string shown_argument(std::string_view text)
 
 std::string usage_text()
 {
-    std::string usage = std::string("usage: ") + COMMAND_NAME + " [" + SEED_OPTION + " N]\n";
+    std::string usage = std::string("usage: ") + COMMAND_NAME + " [" + SEED_OPTION + " N] [" + VERBOSE_OPTION + "]\n";
     usage += "Walk among the trees of a new layout, or of the layout of seed N.\n";
     usage += std::string("  ") + SEED_OPTION + " N    play the layout of seed N again, N being\n";
     usage += "              " + seed_range() + "; each run logs its seed\n";
+    usage += std::string("  ") + VERBOSE_OPTION + "   log raylib's information lines too, not only its\n";
+    usage += "              warnings and errors\n";
     usage += std::string("  ") + SHORT_HELP_OPTION + ", " + HELP_OPTION + "  show these options and exit\n";
+    usage += std::string("  ") + VERSION_OPTION + "   show the version and exit\n";
     return usage;
+}
+
+std::string version_text(const char* title)
+{
+    return std::string(COMMAND_NAME) + " (" + title + ") " + GAME_VERSION + "\n";
 }
 
 // The seed written in `text`, or the sentence that says why it is none. Only
@@ -80,9 +90,18 @@ CommandLine parse_arguments(std::span<const std::string_view> arguments)
             line.help = true;
             continue;
         }
+        if (argument == VERSION_OPTION) {
+            line.version = true;
+            continue;
+        }
+        if (argument == VERBOSE_OPTION) {
+            line.verbose = true;
+            continue;
+        }
         if (argument != SEED_OPTION) {
             return {std::nullopt, "unknown argument \"" + shown_argument(argument) + "\"; the game takes only " +
-                                      SEED_OPTION + " N, N being " + seed_range() + ", or " + HELP_OPTION + "."};
+                                      SEED_OPTION + " N, N being " + seed_range() + ", " + VERBOSE_OPTION + ", " +
+                                      HELP_OPTION + " or " + VERSION_OPTION + "."};
         }
         if (line.seed) return {std::nullopt, std::string(SEED_OPTION) + " is given more than once."};
         if (i + 1 >= arguments.size()) {
@@ -92,7 +111,10 @@ CommandLine parse_arguments(std::span<const std::string_view> arguments)
         if (!seed.error.empty()) return seed;
         line.seed = seed.seed;
     }
+    // Asked for the options or the version, the game shows that and nothing
+    // else; the options come first when both are asked for.
     if (line.help) return {std::nullopt, "", true};
+    if (line.version) return {std::nullopt, "", false, true};
     return line;
 }
 

@@ -1,6 +1,7 @@
-// The game's command line: `--seed N` replays the layout of seed N, and
-// `--help` (or `-h`) asks for the options. Read before any window opens, so
-// that a bad value ends the run at once.
+// The game's command line: `--seed N` replays the layout of seed N,
+// `--verbose` keeps raylib's information lines in the log, and `--help` (or
+// `-h`) asks for the options and `--version` for the version. Read before any
+// window opens, so that a bad value ends the run at once.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,8 @@ inline constexpr const char* COMMAND_NAME = "vask-game"; // the command that sta
 inline constexpr const char* SEED_OPTION = "--seed";
 inline constexpr const char* HELP_OPTION = "--help";
 inline constexpr const char* SHORT_HELP_OPTION = "-h";
+inline constexpr const char* VERSION_OPTION = "--version";
+inline constexpr const char* VERBOSE_OPTION = "--verbose";
 inline constexpr int BAD_ARGUMENTS_STATUS = 2; // the exit status for a command line the game cannot read
 // The most bytes of an argument that a sentence about it quotes; a longer
 // one is cut there and shown with "…" after it.
@@ -29,12 +32,16 @@ inline constexpr std::size_t MOST_QUOTED_BYTES = 40;
 // ---------------------------------------------------------------------------
 
 // What the command line asks for: a layout seed (from 0 to 2^32 - 1), or none
-// for a new layout; or the options (`help`), and nothing else; or, when
-// `error` is not empty, one sentence saying what is wrong with it.
+// for a new layout, and whether raylib's information lines are logged
+// (`verbose`); or the options (`help`) or the version (`version`), and nothing
+// else; or, when `error` is not empty, one sentence saying what is wrong with
+// it.
 struct CommandLine {
     std::optional<std::uint32_t> seed;
     std::string error;
     bool help = false;
+    bool version = false;
+    bool verbose = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -57,5 +64,10 @@ std::string shown_argument(std::string_view text);
 
 // The game's options, as `--help` prints them: lines that each end in "\n".
 std::string usage_text();
+
+// The game's version, as `--version` prints it: one line, ended by "\n", in
+// the form that GNU's standards give (the command, the game's name `title` in
+// parentheses, the version after the last space), which help2man reads.
+std::string version_text(const char* title);
 
 } // namespace game

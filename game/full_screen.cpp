@@ -4,7 +4,8 @@ namespace game {
 
 bool toggles_full_screen(FullScreenKeys keys)
 {
-    return keys.f11_pressed || (keys.enter_pressed && (keys.left_alt_down || keys.right_alt_down));
+    const bool enter = keys.enter_pressed || keys.keypad_enter_pressed;
+    return keys.f11_pressed || (enter && (keys.left_alt_down || keys.right_alt_down));
 }
 
 } // namespace game

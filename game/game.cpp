@@ -15,6 +15,7 @@
 #include "game/report.h"
 #include "game/scientific_float.h"
 #include "game/tiles.h"
+#include "game/version.h"
 #include "game/window_icon.h"
 #include "game/window_scale.h"
 
@@ -290,8 +291,8 @@ bool open_window()
     InitWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
     if (!IsWindowReady()) return false;
     set_window_icons();
-    // The window exists already, so this only records the flag.
-    SetConfigFlags(FLAG_VSYNC_HINT);
+    // No vsync: raylib reads FLAG_VSYNC_HINT only as it makes the window, and
+    // the frame-rate target paces the frames.
     SetTargetFPS(TARGET_FPS);
     return true;
 }
@@ -316,12 +317,17 @@ std::optional<std::uint32_t> choose_layout_seed(const CommandLine& line)
         return std::nullopt;
     }
     const std::uint32_t seed = line.seed ? *line.seed : new_layout_seed();
+    report_version(WINDOW_TITLE, GAME_VERSION);
     report_layout_seed(WINDOW_TITLE, seed);
     return seed;
 }
 
-bool start_game(std::uint32_t seed)
+bool start_game(std::uint32_t seed, bool verbose)
 {
+    // raylib's information lines (about 50 as the window opens) are for
+    // whoever looks into the driver or the build, not for a player; its
+    // warnings and errors, and the game's own lines, are always logged.
+    SetTraceLogLevel(verbose ? LOG_INFO : LOG_WARNING);
     if (!open_window()) {
         report_no_window(WINDOW_TITLE);
         return false;
@@ -333,13 +339,13 @@ bool start_game(std::uint32_t seed)
 int main(int argc, const char* const* argv)
 {
     const CommandLine line = parse_command_line(argc, argv);
-    if (line.help) {
-        report_usage(WINDOW_TITLE, usage_text().c_str());
+    if (line.help || line.version) {
+        report_usage(WINDOW_TITLE, (line.help ? usage_text() : version_text(WINDOW_TITLE)).c_str());
         return EXIT_SUCCESS;
     }
     const std::optional<std::uint32_t> seed = choose_layout_seed(line);
     if (!seed) return BAD_ARGUMENTS_STATUS;
-    if (!start_game(*seed)) return EXIT_FAILURE;
+    if (!start_game(*seed, line.verbose)) return EXIT_FAILURE;
     // Whatever else ends the process through exit() (the display gone, a
     // fatal log) saves a recording under way too, before the statics that
     // the recording uses are destroyed: they were made before this.

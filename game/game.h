@@ -48,12 +48,12 @@ extern Camera2D camera;
 // runs the game until the window is to close, and returns the process's exit
 // status: BAD_ARGUMENTS_STATUS, before any window opens, for a command line it
 // cannot read; EXIT_SUCCESS, with no window, once the options are shown for
-// --help.
+// --help or the version for --version.
 int main(int argc, const char* const* argv);
 
 // The layout seed that the command line `line` asks for, or a new one when it
-// names none, logged; nothing, once the reason is reported, when the command
-// line cannot be read.
+// names none, logged after the game's version; nothing, once the reason is
+// reported, when the command line cannot be read.
 std::optional<std::uint32_t> choose_layout_seed(const CommandLine& line);
 
 // Opens the window and sets the frame-rate target; false when no window could be made.
@@ -61,9 +61,10 @@ bool open_window();
 // Places the player and the camera, loads the tile sheet and makes the world
 // of layout `seed`.
 void start_run(std::uint32_t seed);
-// Opens the window and starts the run; says why on standard error and returns
-// false when no window could be made.
-bool start_game(std::uint32_t seed);
+// Opens the window and starts the run, logging raylib's information lines
+// only when `verbose`; says why on standard error and returns false when no
+// window could be made.
+bool start_game(std::uint32_t seed, bool verbose);
 // One frame: update, then draw and present.
 void run_frame();
 void game_loop();

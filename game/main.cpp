@@ -20,12 +20,14 @@ int main(int argc, char** argv)
 {
 #ifdef __EMSCRIPTEN__
     // The page passes its address's seed as the command line, and never asks
-    // for the options. Its arguments are read whole from the page, not from argv.
+    // for the options or the version. Its arguments are read whole from the
+    // page, not from argv.
     (void)argc;
     (void)argv;
     const std::vector<std::string> arguments = game::web::page_arguments();
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    const auto seed = game::choose_layout_seed(game::parse_arguments(views));
+    const game::CommandLine line = game::parse_arguments(views);
+    const auto seed = game::choose_layout_seed(line);
     if (!seed) emscripten_force_exit(game::BAD_ARGUMENTS_STATUS);
     // A web page must give control back to the browser after every frame, so
     // the browser calls run_frame once per display frame (requestAnimationFrame)
@@ -33,7 +35,7 @@ int main(int argc, char** argv)
     // cannot sleep: raylib's wait for its 60 fps target would spin instead, at
     // three times the page's CPU time, so the target is dropped here. A page has
     // no window to close: the run ends with the page.
-    if (!game::start_game(*seed)) emscripten_force_exit(EXIT_FAILURE);
+    if (!game::start_game(*seed, line.verbose)) emscripten_force_exit(EXIT_FAILURE);
     SetTargetFPS(0);
     emscripten_set_main_loop(game::run_frame, 0, true);
     return EXIT_SUCCESS;

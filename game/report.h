@@ -16,8 +16,9 @@ void report_no_window(const char* title);
 // `sentence` says why. The game then ends without opening a window.
 void report_bad_command_line(const char* title, const char* sentence);
 
-// Shows `usage`, the game's options (lines that each end in "\n"), where the
-// user who asked for them with --help will see them.
+// Shows `usage`, the game's options or its version (lines that each end in
+// "\n"), where the user who asked for them with --help or --version will see
+// them.
 void report_usage(const char* title, const char* usage);
 
 // Call once the window is open: should the display it is on go away under
@@ -31,6 +32,9 @@ void watch_display_end(const char* title);
 // which GLFW turns into one), and it has, one line says so and the game exits
 // with status 1 through exit(), as above. Otherwise nothing.
 void end_if_display_went_away(const char* title);
+
+// The first line in the game's log: the game's name `title` and its version.
+void report_version(const char* title, const char* version);
 
 // One line in the game's log naming the seed of this run's layout and how to
 // play that layout again.

@@ -128,6 +128,23 @@ endif()
 if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">${vask_id}\\.desktop</launchable>")
   fail("the metainfo does not launch ${vask_id}.desktop")
 endif()
+# Its releases are the changelog's sections, newest first, this version's at the top.
+file(STRINGS ${SOURCE_DIR}/CHANGELOG.md headings REGEX "^## ")
+set(wanted_releases "")
+foreach(heading IN LISTS headings)
+  if(heading MATCHES "^## ([^ ]+) - ([0-9-]+)$")
+    string(APPEND wanted_releases "<release version=\"${CMAKE_MATCH_1}\" date=\"${CMAKE_MATCH_2}\"/>")
+  endif()
+endforeach()
+string(REGEX MATCH "<releases>.*</releases>" releases "${metainfo}")
+string(REGEX REPLACE "[ \n]*<" "<" releases "${releases}")
+string(REGEX REPLACE ">[ \n]*" ">" releases "${releases}")
+if(NOT releases STREQUAL "<releases>${wanted_releases}</releases>")
+  fail("the metainfo's releases are not the changelog's sections:\n${releases}\nrather than\n${wanted_releases}")
+endif()
+if(NOT wanted_releases MATCHES "^<release version=\"${VERSION}\"")
+  fail("CHANGELOG.md's newest section is not ${VERSION}'s")
+endif()
 # appstreamcli, where installed (Debian package appstream), reads the
 # metainfo with the desktop entry and icon beside it as a software centre
 # does, and finds no error (the warnings it gives are explained in
@@ -147,4 +164,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY XDG_DATA_HOME=${
   WORKING_DIRECTORY ${SCRATCH} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT status EQUAL 1 OR NOT out MATCHES "Vask game: could not open a window")
   fail("the unpacked launcher without a display gave status ${status}:\n${out}")
+endif()
+# And says the package's version, on one line.
+execute_process(COMMAND ${root}/usr/bin/vask-game --version WORKING_DIRECTORY ${SCRATCH} RESULT_VARIABLE status
+  OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "vask-game (Vask game) ${VERSION}\n")
+  fail("the unpacked launcher's --version gave status ${status}:\n${out}")
 endif()

@@ -26,6 +26,7 @@
 #include <rlgl.h>
 
 #include "game/capture_files.h"
+#include "game/log.h"
 #include "options/own_capture/recording_worker.h"
 #include "options/own_capture/screenshot_worker.h"
 
@@ -117,8 +118,8 @@ static void report_recording(bool saved, const RecordingSummary& summary, long d
         TraceLog(LOG_WARNING, "SYSTEM: [%s] GIF recording %s: %s; %s", summary.name.c_str(), how, error.c_str(),
                  gone->c_str());
     } else if (saved) {
-        TraceLog(LOG_INFO, "SYSTEM: [%s] GIF recording saved successfully: %i frames, %.2f s, %li dropped",
-                 summary.name.c_str(), summary.frames, seconds, dropped);
+        log_info(TextFormat("SYSTEM: [%s] GIF recording saved successfully: %i frames, %.2f s, %li dropped",
+                            summary.name.c_str(), summary.frames, seconds, dropped));
     } else if (summary.kept) {
         TraceLog(LOG_WARNING, "SYSTEM: [%s] GIF recording %s: %s; the first %i frames (%.2f s) are kept",
                  summary.name.c_str(), how, error.c_str(), summary.frames, seconds);
@@ -191,8 +192,8 @@ static void report_screenshots()
     ScreenshotResult result;
     while (next_screenshot_result(result)) {
         if (result.saved) {
-            TraceLog(LOG_INFO, "SYSTEM: [%s] Screenshot saved successfully, %ix%i", result.name.c_str(), result.width,
-                     result.height);
+            log_info(TextFormat("SYSTEM: [%s] Screenshot saved successfully, %ix%i", result.name.c_str(), result.width,
+                                result.height));
         } else {
             TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be saved: %s", result.name.c_str(),
                      result.error.c_str());
@@ -233,7 +234,7 @@ static void record()
             recording_state = {};
             return;
         }
-        TraceLog(LOG_INFO, "SYSTEM: [%s] GIF recording started, %ix%i", name.c_str(), width, height);
+        log_info(TextFormat("SYSTEM: [%s] GIF recording started, %ix%i", name.c_str(), width, height));
     }
     int width = 0;
     int height = 0;

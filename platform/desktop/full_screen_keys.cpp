@@ -11,8 +11,8 @@ namespace game {
 
 void handle_full_screen_keys()
 {
-    const FullScreenKeys keys = {IsKeyPressed(KEY_F11), IsKeyPressed(KEY_ENTER), IsKeyDown(KEY_LEFT_ALT),
-                                 IsKeyDown(KEY_RIGHT_ALT)};
+    const FullScreenKeys keys = {IsKeyPressed(KEY_F11), IsKeyPressed(KEY_ENTER), IsKeyPressed(KEY_KP_ENTER),
+                                 IsKeyDown(KEY_LEFT_ALT), IsKeyDown(KEY_RIGHT_ALT)};
     if (toggles_full_screen(keys)) ToggleBorderlessWindowed();
 }
 

@@ -4,7 +4,8 @@
 // game cannot read comes from the page's address (?seed=N): its sentence goes
 // to the console and, whole, to the page (as Module.badCommandLine), which
 // shows it in place of the canvas when the game exits with status 2. The
-// layout's seed goes to the console's log, with the address that replays it.
+// game's version, then the layout's seed, with the address that replays it,
+// go to the console's log.
 #include "game/report.h"
 
 #include <cstdio>
@@ -36,6 +37,11 @@ void watch_display_end(const char* /*title*/)
 
 void end_if_display_went_away(const char* /*title*/)
 {
+}
+
+void report_version(const char* title, const char* version)
+{
+    std::printf("%s %s\n", title, version);
 }
 
 void report_layout_seed(const char* title, std::uint32_t seed)

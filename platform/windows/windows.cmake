@@ -1,6 +1,6 @@
 # The Windows game, cross-compiled with mingw-w64-x86_64.cmake beside this file: one .exe
 # that needs no DLLs beside it, starts without a console and carries the game's
-# icon. scripts/windows builds it and packs the zip.
+# icon, manifest and version. scripts/windows builds it and packs the zip.
 
 # The icon is made from the tile sheet by make-icon, built for the build
 # machine, since the cross build cannot run its own programs.
@@ -21,11 +21,11 @@ add_custom_command(
   COMMENT "Making the Windows icon from the tile sheet"
   VERBATIM
 )
-# GLFW gives every window it makes the icon named GLFW_ICON in the .exe (else
-# Windows' blank default, until the game sets its own), and Explorer shows the
-# .exe's first icon: this one, its only one.
-file(WRITE ${vask_windows_dir}/vask-game.rc "GLFW_ICON ICON \"${vask_windows_dir}/vask-game.ico\"\n")
-set_source_files_properties(${vask_windows_dir}/vask-game.rc PROPERTIES OBJECT_DEPENDS ${vask_windows_dir}/vask-game.ico)
+# The .exe's resources: the icon, the application manifest and the version
+# (platform/windows/vask-game.rc.in says what each is for).
+configure_file(platform/windows/vask-game.rc.in ${vask_windows_dir}/vask-game.rc @ONLY)
+set_source_files_properties(${vask_windows_dir}/vask-game.rc PROPERTIES OBJECT_DEPENDS
+  "${vask_windows_dir}/vask-game.ico;${PROJECT_SOURCE_DIR}/platform/windows/vask-game.manifest")
 
 # A program for Windows as players start it: GUI subsystem (no console window),
 # the C++ and GCC run-time libraries linked in, and no link time stamp, so two

@@ -15,6 +15,8 @@ struct Case {
     std::optional<std::uint32_t> seed;  // when the line is good
     std::string error;                  // the start of the sentence when it is bad, "" when good
     bool help = false;                  // whether the options are asked for
+    bool version = false;               // whether the version is asked for
+    bool verbose = false;               // whether raylib's information lines are asked for
 };
 
 // Values as long as an argument can be, far past what a sentence quotes.
@@ -50,6 +52,16 @@ TEST(CommandLineTest, ReadsTheSeedOrSaysWhatIsWrong)
         {{"--seed", "5", "--help"}, std::nullopt, "", true},
         {{"-h", "--seed", "5"}, std::nullopt, "", true},
         {{"--help", "--fast"}, std::nullopt, "unknown argument \"--fast\""},
+        {{"--version"}, std::nullopt, "", false, true},
+        {{"--seed", "5", "--version"}, std::nullopt, "", false, true},
+        {{"--version", "--help"}, std::nullopt, "", true},
+        {{"--version", "--fast"}, std::nullopt, "unknown argument \"--fast\""},
+        {{"-v"}, std::nullopt, "unknown argument \"-v\""},
+        {{"--verbose"}, std::nullopt, "", false, false, true},
+        {{"--verbose", "--seed", "5"}, 5u, "", false, false, true},
+        {{"--seed", "5", "--verbose", "--verbose"}, 5u, "", false, false, true},
+        {{"--verbose", "--help"}, std::nullopt, "", true},
+        {{"--seed", "--verbose"}, std::nullopt, "the seed \"--verbose\" is not "},
         {{"--seed", "-h"}, std::nullopt, "the seed \"-h\" is not "},
         // Text that would forge a line of the log, or reach the terminal as
         // its own commands, is quoted escaped; a long value is cut.
@@ -73,6 +85,8 @@ TEST(CommandLineTest, ReadsTheSeedOrSaysWhatIsWrong)
         const CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(line.seed, c.seed);
         EXPECT_EQ(line.help, c.help);
+        EXPECT_EQ(line.version, c.version);
+        EXPECT_EQ(line.verbose, c.verbose);
         // However long and whatever it quotes, a sentence is one short line of printable text.
         EXPECT_LT(line.error.size(), 200u) << line.error;
         for (const char ch : line.error) EXPECT_FALSE(ch >= 0 && ch < 0x20) << "a control character in: " << line.error;
@@ -134,11 +148,20 @@ TEST(CommandLineTest, ShowsAnArgumentOnOneLineOfPrintableTextAndCutsALongOne)
 TEST(CommandLineTest, TheUsageNamesEveryOption)
 {
     const std::string usage = usage_text();
-    EXPECT_EQ(usage.rfind("usage: vask-game [--seed N]\n", 0), 0u) << usage;
-    for (const char* option : {SEED_OPTION, HELP_OPTION, SHORT_HELP_OPTION, "4294967295"}) {
+    EXPECT_EQ(usage.rfind("usage: vask-game [--seed N] [--verbose]\n", 0), 0u) << usage;
+    for (const char* option :
+         {SEED_OPTION, VERBOSE_OPTION, HELP_OPTION, SHORT_HELP_OPTION, VERSION_OPTION, "4294967295"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option << " is not in:\n" << usage;
     }
     EXPECT_EQ(usage.back(), '\n');
+}
+
+TEST(CommandLineTest, TheVersionIsOneLineWithTheVersionAfterItsLastSpace)
+{
+    const std::string version = version_text("Vask game");
+    // help2man and GNU's standards: the command, the game's name in
+    // parentheses, and the version from the build, after the last space.
+    EXPECT_EQ(version, std::string("vask-game (Vask game) ") + VASK_PROJECT_VERSION + "\n");
 }
 
 } // namespace

@@ -129,16 +129,17 @@ protected:
     }
 
     // The game of layout `seed` in weston, once its window shows a first
-    // frame that fills it; the window's view and frame are in `view` and
-    // `frame`. `extra` is added to its environment, and `library`, if
-    // given, preloaded.
-    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed, const std::vector<std::string>& extra = {},
-                                              const char* library = nullptr)
+    // frame that fills it, `arguments` on its command line; the window's
+    // view and frame are in `view` and `frame`. `extra` is added to its
+    // environment, and `library`, if given, preloaded.
+    std::unique_ptr<WindowProcess> start_game(std::uint32_t seed, std::vector<std::string> arguments = {},
+                                              const std::vector<std::string>& extra = {}, const char* library = nullptr)
     {
         std::vector<std::string> environment = weston_->client_environment();
         environment.push_back("LSAN_OPTIONS=suppressions=" + std::string(VASK_SOURCE_DIR) + "/tests/wayland/lsan.supp");
         environment.insert(environment.end(), extra.begin(), extra.end());
-        Launch launch = seeded(Launch{VASK_GAME_BINARY, {}, play_folder.path, true, environment}, seed);
+        Launch launch =
+            seeded(Launch{VASK_GAME_BINARY, std::move(arguments), play_folder.path, true, environment}, seed);
         if (library != nullptr) launch = preloaded(launch, library);
         auto game = std::make_unique<WindowProcess>(launch);
         const bool shown = wait_until(
@@ -368,7 +369,8 @@ protected:
 
 TEST_F(WaylandScaleOneTest, NativeWindowNamedAsTheLauncherWithItsTitleAndSize)
 {
-    auto game = start_game(OPEN_LAYOUT_SEED);
+    // --verbose: the window's kind is one of the information lines.
+    auto game = start_game(OPEN_LAYOUT_SEED, {"--verbose"});
     ASSERT_TRUE(game);
     EXPECT_NE(game->output().find(NATIVE_LINE), std::string::npos) << game->output();
     EXPECT_TRUE(x_windows_of(game->pid()).empty()) << "the game made an X11 window beside its Wayland one";
@@ -422,7 +424,7 @@ TEST_F(WaylandScaleOneTest, F11CoversTheOutputAndGivesTheWindowAndItsTitleBarBac
 TEST_F(WaylandScaleOneTest, ARequestTheCompositorRefusesEndsTheGameSayingSoWithTheError)
 {
     const std::string trigger = play_folder.path + "/hold-the-next-write";
-    auto game = start_game(OPEN_LAYOUT_SEED, {"HELD_WRITE_TRIGGER=" + trigger, "HELD_WRITE_BAD_REQUEST=1"},
+    auto game = start_game(OPEN_LAYOUT_SEED, {}, {"HELD_WRITE_TRIGGER=" + trigger, "HELD_WRITE_BAD_REQUEST=1"},
                            VASK_HELD_WRITE_LIBRARY);
     ASSERT_TRUE(game);
     std::ofstream(trigger).put('\n');
@@ -574,7 +576,7 @@ TEST_P(WaylandCompositorEndTest, TheCompositorGoingAwayWhileRecordingSavesTheRec
 {
     const std::string trigger = play_folder.path + "/hold-the-next-write";
     auto game = GetParam().during_write
-                    ? start_game(OPEN_LAYOUT_SEED, {"HELD_WRITE_TRIGGER=" + trigger}, VASK_HELD_WRITE_LIBRARY)
+                    ? start_game(OPEN_LAYOUT_SEED, {}, {"HELD_WRITE_TRIGGER=" + trigger}, VASK_HELD_WRITE_LIBRARY)
                     : start_game(OPEN_LAYOUT_SEED);
     ASSERT_TRUE(game);
     ASSERT_TRUE(press_until_output(*game, "F12", "GIF recording started", "Control_L")) << game->output();

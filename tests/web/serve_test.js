@@ -336,6 +336,17 @@ describe("scripts/web --serve", () => {
     assert.equal(server.exitCode, null, `the server stopped: ${server.exitedWith}`);
   });
 
+  it("names the game's version in its head, the project's version of CMakeLists.txt", async () => {
+    const { text } = await request(get("/"));
+    const head = text.slice(0, text.indexOf("</head>"));
+    const cmake = fs.readFileSync(path.join(__dirname, "../../CMakeLists.txt"), "utf8");
+    const project = /^project\([^)]* VERSION ([0-9.]+)[ )]/m.exec(cmake);
+    assert.ok(project, "CMakeLists.txt has no project() line with a VERSION");
+    const named = /<meta name="version" content="([^"]*)">/.exec(head);
+    assert.ok(named, `the page's head names no version:\n${head}`);
+    assert.equal(named[1], project[1]);
+  });
+
   // What a site that shows a shared link as a card reads from the page's
   // head. The picture is fetched as such a site fetches it, from the page's
   // address; the server's folder holds only the page's files, so a picture

@@ -369,15 +369,19 @@ function engineCases(engine) {
         if (wrong) assert.fail(`seed ${common.OPEN_LAYOUT_SEED}: ${wrong}: ${keep(seeded, "seed")}`);
       });
 
-      it(`${engine}: replays a load's layout by the seed it logged`, async (t) => {
+      it(`${engine}: replays a load's layout by the seed it logged after its version`, async (t) => {
         if (page.console === null) {
           t.skip(`${engine}'s driver tells nothing of the console, where the page logs its seed`);
           return;
         }
         const first = screen.treeMap(await startGame());
-        const line = page.console.find((text) => /^Vask game: layout seed \d+;/.test(text));
+        const at = page.console.findIndex((text) => /^Vask game: layout seed \d+;/.test(text));
+        const line = page.console[at];
         const logged = line && line.match(/^Vask game: layout seed (\d+); \?seed=\1 in the page's address plays this layout again$/);
         assert.ok(logged, `no seed in the console: ${JSON.stringify(page.console)}`);
+        // The game's first line, just before: its version, as the page's head names it.
+        const version = await page.evaluate(`document.querySelector('meta[name="version"]').content`);
+        assert.equal(page.console[at - 1], `Vask game ${version}`, JSON.stringify(page.console));
         const again = screen.treeMap(await startGame(common.withSeed(gameUrl, logged[1])));
         assert.deepEqual(again.state, first.state, `?seed=${logged[1]} showed another layout`);
       });

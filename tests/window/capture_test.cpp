@@ -187,7 +187,7 @@ TEST_F(CaptureTest, ScreenshotsNotYetWrittenAreWrittenBeforeTheGameEnds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlayFolder folder;
-        auto game = start_game(folder.dir.path);
+        auto game = start_verbose_game(folder.dir.path);
         ASSERT_TRUE(game);
         press_f12_fast(*game, PRESSES);
         c.end(*game);
@@ -299,7 +299,7 @@ TEST_F(CaptureTest, SignalsWhileRecordingSaveTheRecordingAndEndTheGameByTheFirst
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlayFolder folder;
-        auto game = start_game(folder.dir.path);
+        auto game = start_verbose_game(folder.dir.path);
         ASSERT_TRUE(game);
         const auto started = start_recording_in(*game);
         std::this_thread::sleep_until(started + RECORDED);

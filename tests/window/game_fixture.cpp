@@ -152,6 +152,11 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_game(const std::string& wor
     return start_game_until(working_dir, shows_first_frame);
 }
 
+std::unique_ptr<WindowProcess> GameWindowTest::start_verbose_game(const std::string& working_dir)
+{
+    return start_launch_until(verbose(Launch{VASK_GAME_BINARY, {}, working_dir, true}), shows_first_frame);
+}
+
 std::unique_ptr<WindowProcess> GameWindowTest::start_game_until(const std::string& working_dir,
                                                                 bool (*drawn)(const Screenshot&))
 {
@@ -270,6 +275,12 @@ Launch preloaded(Launch launch, const char* library)
     launch.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
                                  "verify_asan_link_order=0");
 #endif
+    return launch;
+}
+
+Launch verbose(Launch launch)
+{
+    launch.arguments.push_back("--verbose");
     return launch;
 }
 

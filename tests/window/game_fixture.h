@@ -31,6 +31,8 @@ protected:
     // Starts the game in `working_dir` and waits for its window and a first frame
     // that `drawn` accepts (by default: shows_first_frame).
     std::unique_ptr<WindowProcess> start_game(const std::string& working_dir = VASK_SOURCE_DIR);
+    // The same with raylib's information lines in its log (--verbose).
+    std::unique_ptr<WindowProcess> start_verbose_game(const std::string& working_dir = VASK_SOURCE_DIR);
     std::unique_ptr<WindowProcess> start_game_until(const std::string& working_dir, bool (*drawn)(const Screenshot&));
     // The same for another program with the game's window, such as the installed launcher.
     std::unique_ptr<WindowProcess> start_binary_until(const std::string& binary, const std::string& working_dir,
@@ -79,6 +81,9 @@ const Screenshot& text_reference(const std::string& text);
 
 // `launch` with the command line that asks for the layout of `seed`.
 Launch seeded(Launch launch, std::uint32_t seed);
+// `launch` with the option that keeps raylib's information lines in the log,
+// for a test that reads them (the sheet loaded, the window's class).
+Launch verbose(Launch launch);
 
 // `launch` with `library` (a test's own) preloaded into the game.
 Launch preloaded(Launch launch, const char* library);
@@ -104,7 +109,7 @@ bool wait_for_output(const WindowProcess& game, const std::string& text, millise
 // Sends Escape and waits for the program to end: its exit status, or nothing
 // if it still runs.
 std::optional<int> quit_with_escape(WindowProcess& game);
-// Whether raylib's log in `output` shows the 448 x 32 tile sheet loaded and
+// Whether raylib's log in `output` (of a game started with --verbose) shows the 448 x 32 tile sheet loaded and
 // that same texture unloaded again.
 ::testing::AssertionResult sheet_loaded_and_unloaded(const std::string& output);
 

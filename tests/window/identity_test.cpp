@@ -28,7 +28,7 @@ using IdentityTest = GameWindowTest;
 
 TEST_F(IdentityTest, WindowClassIsTheDesktopEntrysName)
 {
-    auto game = start_game();
+    auto game = start_verbose_game();
     ASSERT_TRUE(game);
     const WindowClass window_class = read_window_class(game->display(), game->window());
     EXPECT_EQ(window_class.instance, DESKTOP_ID);

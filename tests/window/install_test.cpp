@@ -24,6 +24,13 @@ protected:
 
     TempDir data_home;
 
+    // The launcher at `launcher` started in `working_dir`, with raylib's
+    // information lines in the log, which show the sheet loaded.
+    std::unique_ptr<WindowProcess> start_launcher(const std::string& launcher, const std::string& working_dir)
+    {
+        return start_launch_until(verbose(Launch{launcher, {}, working_dir, true}), shows_first_frame);
+    }
+
     // Sends Escape and expects the game to end with status 0, having loaded the sheet.
     void quit_and_check(WindowProcess& game)
     {
@@ -38,7 +45,7 @@ TEST_F(InstalledGameTest, LauncherStartedFromAnEmptyFolderFindsTheTileSheet)
 {
     TempDir elsewhere;
     // The player is drawn from the sheet: without it, the middle stays black.
-    auto game = start_binary_until(VASK_INSTALLED_LAUNCHER, elsewhere.path, shows_first_frame);
+    auto game = start_launcher(VASK_INSTALLED_LAUNCHER, elsewhere.path);
     ASSERT_TRUE(game);
     EXPECT_EQ(game->window_width(), GAME_WIDTH);
     EXPECT_EQ(game->window_height(), GAME_HEIGHT);
@@ -50,7 +57,7 @@ TEST_F(InstalledGameTest, LauncherStartedThroughASymlinkFindsTheTileSheet)
     TempDir elsewhere;
     const std::filesystem::path link = std::filesystem::path(elsewhere.path) / "vask-game";
     std::filesystem::create_symlink(VASK_INSTALLED_LAUNCHER, link);
-    auto game = start_binary_until(link.string(), elsewhere.path, shows_first_frame);
+    auto game = start_launcher(link.string(), elsewhere.path);
     ASSERT_TRUE(game);
     quit_and_check(*game);
 }
@@ -61,16 +68,32 @@ TEST_F(InstalledGameTest, LauncherPassesTheGamesFailureThrough)
     expect_fails_without_display(VASK_INSTALLED_LAUNCHER, elsewhere.path);
 }
 
-TEST_F(InstalledGameTest, LauncherAnswersHelpWithTheOptionsAndMakesNoFolder)
+TEST_F(InstalledGameTest, LauncherAnswersHelpAndVersionAndMakesNoFolder)
 {
-    TempDir elsewhere;
-    WindowProcess game(Launch{VASK_INSTALLED_LAUNCHER, {"--help"}, elsewhere.path, false});
-    const auto status = game.wait_for_exit();
-    ASSERT_TRUE(status.has_value()) << "the launcher did not exit; output:\n" << game.output();
-    EXPECT_EQ(*status, 0) << game.output();
-    EXPECT_EQ(game.output().rfind("usage: vask-game [--seed N]\n", 0), 0u) << game.output();
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(data_home.path) / "vask-game"))
-        << "the launcher made its folder for --help";
+    const struct {
+        const char* option;
+        std::string output; // the whole of it, or its start for the options
+        bool whole;
+    } cases[] = {
+        {"--help", "usage: vask-game [--seed N] [--verbose]\n", false},
+        {"--version", std::string("vask-game (Vask game) ") + VASK_PROJECT_VERSION + "\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        TempDir elsewhere;
+        WindowProcess game(Launch{VASK_INSTALLED_LAUNCHER, {c.option}, elsewhere.path, false});
+        const auto status = game.wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << "the launcher did not exit; output:\n" << game.output();
+        EXPECT_EQ(*status, 0) << game.output();
+        if (c.whole) {
+            EXPECT_EQ(game.output(), c.output);
+        } else {
+            EXPECT_EQ(game.output().rfind(c.output, 0), 0u) << game.output();
+        }
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(data_home.path) / "vask-game"))
+            << "the launcher made its folder for " << c.option;
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path)) << "the launcher wrote into the folder it started in";
+    }
 }
 
 TEST_F(InstalledGameTest, CapturesLandInAPerUserFolderThatFollowsAMovedTree)
@@ -97,7 +120,7 @@ TEST_F(InstalledGameTest, CapturesLandInAPerUserFolderThatFollowsAMovedTree)
     TempDir elsewhere;
     for (const Start& start : starts) {
         SCOPED_TRACE(start.expected_screenshot);
-        auto game = start_binary_until((start.prefix / launcher_path).string(), elsewhere.path, shows_first_frame);
+        auto game = start_launcher((start.prefix / launcher_path).string(), elsewhere.path);
         ASSERT_TRUE(game);
         ASSERT_TRUE(fs::is_symlink(folder / "assets"));
         EXPECT_EQ(fs::read_symlink(folder / "assets"), fs::canonical(start.prefix / sheet_path));

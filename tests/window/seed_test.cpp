@@ -1,5 +1,5 @@
 // Layouts by seed on the real game: the seed each run logs, --seed replaying a
-// layout, a command line the game cannot read, and --help.
+// layout, a command line the game cannot read, --help and --version.
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -58,7 +58,7 @@ TEST_F(SeedTest, ABadCommandLineGetsOneSentenceAndStatusTwoBeforeAnyWindow)
         {{"--seed"}, "--seed needs a seed after it, a whole number from 0 to 4294967295."},
         {{"--fast"},
          "unknown argument \"--fast\"; the game takes only --seed N, N being a whole number from 0 to 4294967295, "
-         "or --help."},
+         "--verbose, --help or --version."},
         // A seed that would forge a second line of the log, one that would
         // send the terminal commands of its own (a title, a cleared screen),
         // and one of 10,000 characters: quoted escaped, and cut.
@@ -90,11 +90,25 @@ TEST_F(SeedTest, HelpShowsTheOptionsWithStatusZeroAndNoWindow)
         EXPECT_EQ(*status, 0) << game.output();
         // The options alone: raylib, which logs as it opens the window, said nothing.
         const std::string output = game.output();
-        EXPECT_EQ(output.rfind("usage: vask-game [--seed N]\n", 0), 0u) << output;
-        for (const char* named : {"--seed N", "-h, --help"}) {
+        EXPECT_EQ(output.rfind("usage: vask-game [--seed N] [--verbose]\n", 0), 0u) << output;
+        for (const char* named : {"--seed N", "--verbose", "-h, --help", "--version"}) {
             EXPECT_NE(output.find(named), std::string::npos) << named << " is not in:\n" << output;
         }
         EXPECT_EQ(output.find("INFO:"), std::string::npos) << output;
+    }
+}
+
+TEST_F(SeedTest, VersionShowsOneLineWithTheProjectsVersionAndStatusZeroAndNoWindow)
+{
+    const std::vector<std::vector<std::string>> lines = {{"--version"}, {"--seed", "4", "--version"}};
+    for (const auto& arguments : lines) {
+        SCOPED_TRACE(arguments.size() == 1 ? "--version" : "--seed 4 --version");
+        WindowProcess game(game_launch(arguments));
+        const auto status = game.wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << "the game did not exit; output:\n" << game.output();
+        EXPECT_EQ(*status, 0) << game.output();
+        // One line, and nothing of raylib's or of a layout: no window opened.
+        EXPECT_EQ(game.output(), std::string("vask-game (Vask game) ") + VASK_PROJECT_VERSION + "\n");
     }
 }
 
@@ -120,7 +134,7 @@ TEST_F(SeedTest, TheManualPageNamesEveryOptionThatHelpShows)
         EXPECT_NE(options.find(roff), std::string::npos) << (*it)[2] << " is not in the manual's OPTIONS";
         named++;
     }
-    EXPECT_GE(named, 3) << output;
+    EXPECT_GE(named, 5) << output;
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST_F(SpineTest, ShowsTheFrameCounterTopLeft)
 
 TEST_F(SpineTest, EscapeExitsWithZeroAfterUnloadingTheSheet)
 {
-    auto game = start_game();
+    auto game = start_verbose_game();
     ASSERT_TRUE(game);
     const auto status = quit_with_escape(*game);
     ASSERT_TRUE(status.has_value()) << "the game did not exit";

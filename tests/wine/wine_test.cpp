@@ -104,7 +104,11 @@ protected:
     // The game's window, settled in its place, showing a frame that `drawn` accepts.
     std::unique_ptr<WindowProcess> start_wine_game(const std::string& working_dir, bool (*drawn)(const Screenshot&))
     {
-        auto game = start_launch_until(wine_launch(working_dir), drawn);
+        return start_wine_game(wine_launch(working_dir), drawn);
+    }
+    std::unique_ptr<WindowProcess> start_wine_game(const Launch& launch, bool (*drawn)(const Screenshot&))
+    {
+        auto game = start_launch_until(launch, drawn);
         // Wine may move a new window once, just after it appears.
         if (game && !game->wait_until_settled(milliseconds(300))) ADD_FAILURE() << "the window kept moving";
         return game;
@@ -161,6 +165,39 @@ TEST_F(WineTest, ExeIsAStaticGuiProgramWithAnIcon)
     // Resource types 3 and 14: the icon's image and the group Explorer shows.
     EXPECT_NE(dump.find("Entry: ID: 0x000003,"), std::string::npos) << "no icon resource";
     EXPECT_NE(dump.find("Entry: ID: 0x00000e,"), std::string::npos) << "no icon group resource";
+}
+
+TEST_F(WineTest, ExeCarriesTheGamesVersionAndAManifestOfTheWindowsItIsMadeFor)
+{
+    // windres reads the .exe's resources back as the text of a resource script.
+    const auto [script, status] = run("x86_64-w64-mingw32-windres -i '" + exe() + "' -O rc");
+    ASSERT_EQ(status, 0) << "x86_64-w64-mingw32-windres could not read the .exe's resources";
+    // The version: its numbers (major, minor, patch, 0) and its text, the project's.
+    std::string numbers = VASK_PROJECT_VERSION;
+    numbers = numbers.substr(0, numbers.find_first_not_of("0123456789."));
+    std::replace(numbers.begin(), numbers.end(), '.', ',');
+    std::string spaced;
+    for (const char c : numbers) spaced += c == ',' ? std::string(", ") : std::string(1, c);
+    EXPECT_NE(script.find(" FILEVERSION " + spaced + ", 0\n"), std::string::npos) << script;
+    EXPECT_NE(script.find(" PRODUCTVERSION " + spaced + ", 0\n"), std::string::npos) << script;
+    for (const char* name : {"FileVersion", "ProductVersion"}) {
+        EXPECT_NE(script.find(std::string("VALUE \"") + name + "\", \"" + VASK_PROJECT_VERSION + "\"\n"),
+                  std::string::npos)
+            << name << " is not the project's version in:\n"
+            << script;
+    }
+    EXPECT_NE(script.find("VALUE \"ProductName\", \"Vask game\""), std::string::npos) << script;
+    // The manifest, id 1 of type 24, with the Windows versions the game is
+    // made for (7, 8, 8.1, 10 and 11), and no claim that it scales its own
+    // window for the display.
+    EXPECT_NE(script.find("1 24 /* RT_MANIFEST */"), std::string::npos) << "no application manifest";
+    for (const char* os : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                           "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+        EXPECT_NE(script.find(std::string("<supportedOS Id=\"\"") + os + "\"\"/>"), std::string::npos)
+            << "the manifest lacks " << os << ":\n"
+            << script;
+    }
+    EXPECT_EQ(script.find("dpiAware"), std::string::npos) << script;
 }
 
 TEST_F(WineTest, WindowIconIsThePlayersCellNotWindowsDefault)
@@ -317,7 +354,7 @@ class WineEndingTest : public WineTest, public ::testing::WithParamInterface<End
 
 TEST_P(WineEndingTest, ExitsWithZeroAfterUnloadingTheSheet)
 {
-    auto game = start_wine_game();
+    auto game = start_wine_game(verbose(wine_launch(game_dir())), shows_first_frame);
     ASSERT_TRUE(game);
     GetParam().end(*game);
     const auto status = game->wait_for_exit();
