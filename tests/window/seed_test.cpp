@@ -1,5 +1,6 @@
 // Layouts by seed on the real game: the seed each run logs, --seed replaying a
-// layout, a command line the game cannot read, and --help.
+// layout (with standard output and error closed too), a command line the game
+// cannot read, and --help.
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -26,6 +27,20 @@ TEST_F(SeedTest, ASeedShowsTheLayoutWrittenDownForIt)
     EXPECT_TRUE(shows_layout(tree_map(shot), rows, 300));
     EXPECT_NE(game->output().find("Vask game: layout seed 4; --seed 4 plays this layout again\n"), std::string::npos)
         << game->output();
+    quit(*game);
+}
+
+// Closed, their numbers would go to the next file or connection the game
+// opens, and the log into it: into the X server's socket, say.
+TEST_F(SeedTest, AGameStartedWithItsOutputAndErrorClosedShowsItsLayoutAndQuits)
+{
+    const auto rows = read_layout_rows(std::string(VASK_SOURCE_DIR) + "/" + OPEN_LAYOUT_FILE);
+    ASSERT_EQ(rows.size(), 100u) << OPEN_LAYOUT_FILE;
+    Launch closed = seeded(game_launch(), OPEN_LAYOUT_SEED);
+    closed.output = Output::CLOSED;
+    auto game = start_launch_until(closed, shows_first_frame);
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(shows_layout(tree_map(shot), rows, 300));
     quit(*game);
 }
 
