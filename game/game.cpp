@@ -329,10 +329,7 @@ bool start_game(std::uint32_t seed)
 int main(int argc, const char* const* argv)
 {
     const CommandLine line = parse_command_line(argc, argv);
-    if (line.help) {
-        report_usage(WINDOW_TITLE, usage_text().c_str());
-        return EXIT_SUCCESS;
-    }
+    if (line.help) return report_usage(WINDOW_TITLE, usage_text().c_str()) ? EXIT_SUCCESS : EXIT_FAILURE;
     const std::optional<std::uint32_t> seed = choose_layout_seed(line);
     if (!seed) return BAD_ARGUMENTS_STATUS;
     if (!start_game(*seed)) return EXIT_FAILURE;

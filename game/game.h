@@ -48,7 +48,7 @@ extern Camera2D camera;
 // runs the game until the window is to close, and returns the process's exit
 // status: BAD_ARGUMENTS_STATUS, before any window opens, for a command line it
 // cannot read; EXIT_SUCCESS, with no window, once the options are shown for
-// --help.
+// --help (EXIT_FAILURE when they could not be).
 int main(int argc, const char* const* argv);
 
 // The layout seed that the command line `line` asks for, or a new one when it

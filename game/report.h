@@ -17,8 +17,10 @@ void report_no_window(const char* title);
 void report_bad_command_line(const char* title, const char* sentence);
 
 // Shows `usage`, the game's options (lines that each end in "\n"), where the
-// user who asked for them with --help will see them.
-void report_usage(const char* title, const char* usage);
+// user who asked for them with --help will see them. False, once that is said
+// where it can be, when the text could not be shown (its output cannot be
+// written: a full disk, a closed descriptor).
+bool report_usage(const char* title, const char* usage);
 
 // Call once the window is open: should the display it is on go away under
 // the game, one line says so where the user will see it, and the game exits

@@ -14,8 +14,10 @@
 // usage does.
 #include "game/report.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <X11/Xlib.h>
 
@@ -52,9 +54,14 @@ void report_bad_command_line(const char* title, const char* sentence)
     std::fprintf(stderr, "%s: %s\n", title, sentence);
 }
 
-void report_usage(const char* /*title*/, const char* usage)
+bool report_usage(const char* title, const char* usage)
 {
-    std::fputs(usage, stdout);
+    errno = 0;
+    if (std::fputs(usage, stdout) >= 0 && std::fflush(stdout) == 0) return true;
+    const int error = errno;
+    std::fprintf(stderr, "%s: could not write its options to standard output: %s\n", title,
+                 error != 0 ? std::strerror(error) : "a write failed");
+    return false;
 }
 
 void watch_display_end(const char* title)

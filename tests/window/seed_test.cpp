@@ -1,6 +1,6 @@
 // Layouts by seed on the real game: the seed each run logs, --seed replaying a
 // layout (with standard output and error closed too), a command line the game
-// cannot read, and --help.
+// cannot read, and --help, also where its text cannot be written.
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -110,6 +110,30 @@ TEST_F(SeedTest, HelpShowsTheOptionsWithStatusZeroAndNoWindow)
             EXPECT_NE(output.find(named), std::string::npos) << named << " is not in:\n" << output;
         }
         EXPECT_EQ(output.find("INFO:"), std::string::npos) << output;
+    }
+}
+
+TEST_F(SeedTest, HelpWhoseTextCannotBeWrittenEndsWithAFailure)
+{
+    const struct {
+        const char* where;
+        Output output;
+        const char* sentence; // on standard error, where that can be written
+    } cases[] = {
+        {"a full disk", Output::FULL_DEVICE,
+         "Vask game: could not write its options to standard output: No space left on device\n"},
+        {"closed output and error", Output::CLOSED, ""},
+        {"a pipe without a reader", Output::READER_GONE, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Launch launch = game_launch({"--help"});
+        launch.output = c.output;
+        WindowProcess game(launch);
+        const auto status = game.wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << "the game did not exit; output:\n" << game.output();
+        EXPECT_EQ(*status, 1) << game.state();
+        EXPECT_EQ(game.output(), c.sentence);
     }
 }
 
