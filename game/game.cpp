@@ -285,7 +285,6 @@ bool open_window()
 {
     InitWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
     if (!IsWindowReady()) return false;
-    set_window_icons();
     // The window exists already, so this only records the flag.
     SetConfigFlags(FLAG_VSYNC_HINT);
     SetTargetFPS(TARGET_FPS);
@@ -300,7 +299,11 @@ void start_run(std::uint32_t seed)
     camera.target = camera_target_for(player);
     fit_view_to_window();
 
-    load_tilemap();
+    // One read of the sheet's file gives both, so that they show the same sheet.
+    Image sheet = read_tile_sheet();
+    set_window_icons(sheet);
+    load_tilemap(sheet);
+    UnloadImage(sheet);
     fill_world_grid_with_nothing(world);
     place_random_trees(world, seed);
 }

@@ -58,8 +58,8 @@ std::optional<std::uint32_t> choose_layout_seed(const CommandLine& line);
 
 // Opens the window and sets the frame-rate target; false when no window could be made.
 bool open_window();
-// Places the player and the camera, loads the tile sheet and makes the world
-// of layout `seed`.
+// Places the player and the camera, reads the tile sheet into the window's
+// icons and the texture, and makes the world of layout `seed`.
 void start_run(std::uint32_t seed);
 // Opens the window and starts the run; says why on standard error and returns
 // false when no window could be made.

@@ -516,14 +516,7 @@ TEST_F(CaptureTest, TheXServerGoingAwayWhileRecordingSavesTheRecordingAndEndsThe
 // The game in `folder` with a library of the test's own preloaded.
 Launch preloaded_game(const PlayFolder& folder, const char* library)
 {
-    Launch launch = {VASK_GAME_BINARY, {}, folder.dir.path, true, {std::string("LD_PRELOAD=") + library}};
-#if VASK_SANITIZED
-    // AddressSanitizer's runtime wants to come first; here the test's library does.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    launch.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
-                                 "verify_asan_link_order=0");
-#endif
-    return launch;
+    return with_preloaded(Launch{VASK_GAME_BINARY, {}, folder.dir.path, true}, library);
 }
 
 // A second Ctrl+C while the game saves ends it at once, by SIGINT: the save

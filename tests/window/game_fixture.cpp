@@ -268,6 +268,18 @@ Launch seeded(Launch launch, std::uint32_t seed)
     return launch;
 }
 
+Launch with_preloaded(Launch launch, const char* library)
+{
+    launch.environment.push_back(std::string("LD_PRELOAD=") + library);
+#if VASK_SANITIZED
+    // AddressSanitizer's runtime wants to come first; here the test's library does.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    launch.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                                 "verify_asan_link_order=0");
+#endif
+    return launch;
+}
+
 const Screenshot& GameWindowTest::reference_text(const std::string& text)
 {
     auto& cache = reference_cache();

@@ -76,6 +76,8 @@ private:
 
 // `launch` with the command line that asks for the layout of `seed`.
 Launch seeded(Launch launch, std::uint32_t seed);
+// `launch` with a library of the test's own preloaded (LD_PRELOAD).
+Launch with_preloaded(Launch launch, const char* library);
 
 // Whether every cell of the grid that `map` shows (the player on cell (5, 5))
 // holds a tree exactly where `rows` (a layout file's) has one; at least
