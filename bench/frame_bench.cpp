@@ -398,7 +398,9 @@ static int run_benchmarks(int argc, char** argv)
         return EXIT_FAILURE;
     }
     SetTargetFPS(0);
-    load_tilemap();
+    Image sheet = read_tile_sheet();
+    load_tilemap(sheet);
+    UnloadImage(sheet);
     if (tilemap_image.id == 0) {
         std::fputs("vask-frame-bench: could not load " VASK_SOURCE_DIR "/assets/tiles.png\n", stderr);
         return EXIT_FAILURE;

@@ -26,6 +26,9 @@ std::string shown_argument(std::string_view text)
         case '\t': shown += "\\t"; break;
         case 0x1b: shown += "\\e"; break;
         case '\\': shown += "\\\\"; break;
+        // The sentences quote an argument in double quotes, which one inside
+        // it would seem to end.
+        case '"': shown += "\\\""; break;
         default:
             if (byte >= 0x20 && byte < 0x7f) {
                 shown += c;

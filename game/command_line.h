@@ -55,11 +55,12 @@ CommandLine parse_command_line(int argc, const char* const* argv);
 // is a byte of it, as a page's address can hold one, not its end.
 CommandLine parse_arguments(std::span<const std::string_view> arguments);
 
-// `text` as a sentence may show it on one line of a log or a terminal: every
-// byte outside printable ASCII escaped (\n, \r, \t, \e, else \xHH, and a
-// backslash as \\), so that no line break, terminal escape sequence or
-// invisible character of Unicode's reaches the reader raw; and, past its first
-// MOST_QUOTED_BYTES bytes, cut and ended with "…".
+// `text` as a sentence may show it on one line of a log or a terminal, in
+// double quotes: every byte outside printable ASCII escaped (\n, \r, \t, \e,
+// else \xHH), a backslash as \\ and a double quote as \", so that no line
+// break, terminal escape sequence or invisible character of Unicode's reaches
+// the reader raw and no quote inside seems to end the quoted text; and, past
+// its first MOST_QUOTED_BYTES bytes, cut and ended with "…".
 std::string shown_argument(std::string_view text);
 
 // The game's options, as `--help` prints them: lines that each end in "\n".

@@ -290,7 +290,6 @@ bool open_window()
 {
     InitWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
     if (!IsWindowReady()) return false;
-    set_window_icons();
     // No vsync: raylib reads FLAG_VSYNC_HINT only as it makes the window, and
     // the frame-rate target paces the frames.
     SetTargetFPS(TARGET_FPS);
@@ -305,7 +304,11 @@ void start_run(std::uint32_t seed)
     camera.target = camera_target_for(player);
     fit_view_to_window();
 
-    load_tilemap();
+    // One read of the sheet's file gives both, so that they show the same sheet.
+    Image sheet = read_tile_sheet();
+    set_window_icons(sheet);
+    load_tilemap(sheet);
+    UnloadImage(sheet);
     fill_world_grid_with_nothing(world);
     place_random_trees(world, seed);
 }
@@ -340,8 +343,8 @@ int main(int argc, const char* const* argv)
 {
     const CommandLine line = parse_command_line(argc, argv);
     if (line.help || line.version) {
-        report_usage(WINDOW_TITLE, (line.help ? usage_text() : version_text(WINDOW_TITLE)).c_str());
-        return EXIT_SUCCESS;
+        const std::string text = line.help ? usage_text() : version_text(WINDOW_TITLE);
+        return report_usage(WINDOW_TITLE, text.c_str()) ? EXIT_SUCCESS : EXIT_FAILURE;
     }
     const std::optional<std::uint32_t> seed = choose_layout_seed(line);
     if (!seed) return BAD_ARGUMENTS_STATUS;

@@ -48,7 +48,7 @@ extern Camera2D camera;
 // runs the game until the window is to close, and returns the process's exit
 // status: BAD_ARGUMENTS_STATUS, before any window opens, for a command line it
 // cannot read; EXIT_SUCCESS, with no window, once the options are shown for
-// --help or the version for --version.
+// --help or the version for --version (EXIT_FAILURE when they could not be).
 int main(int argc, const char* const* argv);
 
 // The layout seed that the command line `line` asks for, or a new one when it
@@ -58,8 +58,8 @@ std::optional<std::uint32_t> choose_layout_seed(const CommandLine& line);
 
 // Opens the window and sets the frame-rate target; false when no window could be made.
 bool open_window();
-// Places the player and the camera, loads the tile sheet and makes the world
-// of layout `seed`.
+// Places the player and the camera, reads the tile sheet into the window's
+// icons and the texture, and makes the world of layout `seed`.
 void start_run(std::uint32_t seed);
 // Opens the window and starts the run, logging raylib's information lines
 // only when `verbose`; says why on standard error and returns false when no

@@ -4,6 +4,7 @@
 
 #include "game/command_line.h"
 #include "game/game.h"
+#include "game/process_start.h"
 
 #ifdef __EMSCRIPTEN__
 #include <string>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     emscripten_set_main_loop(game::run_frame, 0, true);
     return EXIT_SUCCESS;
 #else
+    game::start_process();
     return game::main(argc, argv);
 #endif
 }

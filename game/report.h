@@ -18,8 +18,9 @@ void report_bad_command_line(const char* title, const char* sentence);
 
 // Shows `usage`, the game's options or its version (lines that each end in
 // "\n"), where the user who asked for them with --help or --version will see
-// them.
-void report_usage(const char* title, const char* usage);
+// them. False, once that is said where it can be, when the text could not be
+// shown (its output cannot be written: a full disk, a closed descriptor).
+bool report_usage(const char* title, const char* usage);
 
 // Call once the window is open: should the display it is on go away under
 // the game, one line says so where the user will see it, and the game exits

@@ -1,32 +1,31 @@
 #include "game/tiles.h"
 
 #include <chrono>
-#include <filesystem>
 #include <random>
-#include <system_error>
+
+#include "game/read_file.h"
 
 namespace game {
 
 Texture2D tilemap_image;
 
-bool tile_sheet_is_a_file()
-{
-    // raylib opens whatever lies at the path, and opening a FIFO waits for a
-    // writer, for ever if none comes.
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::status(TILEMAP_PATH, error));
-}
-
-void load_tilemap()
+Image read_tile_sheet()
 {
     // Anything but a regular file (or a link to one) is a missing sheet, told
-    // in raylib's own words for that.
-    if (!tile_sheet_is_a_file()) {
+    // in raylib's own words for that. raylib would open whatever lies at the
+    // path, and opening a FIFO waits for a writer, for ever if none comes.
+    const auto bytes = read_regular_file(TILEMAP_PATH);
+    if (!bytes) {
         TraceLog(LOG_WARNING, "FILEIO: [%s] Failed to open file", TILEMAP_PATH);
-        tilemap_image = {};
-        return;
+        return Image{};
     }
-    tilemap_image = LoadTexture(TILEMAP_PATH);
+    // raylib says what is wrong with bytes that hold no picture it reads.
+    return LoadImageFromMemory(GetFileExtension(TILEMAP_PATH), bytes->data(), static_cast<int>(bytes->size()));
+}
+
+void load_tilemap(const Image& sheet)
+{
+    tilemap_image = sheet.data != nullptr ? LoadTextureFromImage(sheet) : Texture2D{};
 }
 
 void unload_tilemap()

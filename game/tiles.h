@@ -30,10 +30,15 @@ extern Texture2D tilemap_image;
 // Functions
 // ---------------------------------------------------------------------------
 
-// Whether a regular file (or a link to one) lies at TILEMAP_PATH: anything
-// else is never opened, since a FIFO would stop the game until a writer came.
-bool tile_sheet_is_a_file();
-void load_tilemap();
+// The tile sheet at TILEMAP_PATH, read from the file once (the window's icons
+// and the texture are both made from it): an image without data, once a
+// warning says why, when no regular file lies there (a FIFO, which would stop
+// the game until a writer came, is never waited for) or it holds no picture
+// that raylib reads. UnloadImage frees it.
+Image read_tile_sheet();
+// Makes tilemap_image, the texture that draw_tile draws from, of `sheet`; a
+// texture without id when `sheet` has no data.
+void load_tilemap(const Image& sheet);
 void unload_tilemap();
 
 // Draws sheet cell `sheet_cell` (columns, rows) with its top-left corner at

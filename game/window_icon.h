@@ -38,10 +38,10 @@ Image player_icon(const Image& sheet, int size);
 WindowIcons make_window_icons(const Image& sheet);
 void unload_window_icons(WindowIcons& icons);
 
-// Gives the open window the icons made from the tile sheet at TILEMAP_PATH,
-// where windows have icons of their own (platform/desktop; a page's icon is
-// its manifest's). A sheet that cannot be read leaves the window's icon as it
-// is: the tile sheet's own loading says what is wrong with it.
-void set_window_icons();
+// Gives the open window the icons made from `sheet`, the tile sheet, where
+// windows have icons of their own (platform/desktop; a page's icon is its
+// manifest's). A sheet without data, or too small, leaves the window's icon as
+// it is: read_tile_sheet says what is wrong with it.
+void set_window_icons(const Image& sheet);
 
 } // namespace game

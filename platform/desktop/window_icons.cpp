@@ -4,18 +4,13 @@
 // which platform/desktop/window_identity.cpp logs as information.)
 #include <raylib.h>
 
-#include "game/tiles.h"
 #include "game/window_icon.h"
 
 namespace game {
 
-void set_window_icons()
+void set_window_icons(const Image& sheet)
 {
-    // No sheet, no icons: load_tilemap says that the sheet is missing.
-    if (!tile_sheet_is_a_file()) return;
-    Image sheet = LoadImage(TILEMAP_PATH);
     WindowIcons icons = make_window_icons(sheet);
-    UnloadImage(sheet);
     if (icons.count > 0) SetWindowIcons(icons.images, icons.count);
     unload_window_icons(icons);
 }

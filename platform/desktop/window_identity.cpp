@@ -33,10 +33,17 @@
 // given up the full-screen state. There the size is turned back into the
 // window's by the framebuffer's pixels per window pixel, which are the same
 // while full screen as when raylib stored the size (one output, one scale).
+//
+// GLFW, left to choose its window system, tries Wayland first, and
+// libwayland then connects to "wayland-0" even where WAYLAND_DISPLAY is
+// unset: on an X11 desktop without XDG_RUNTIME_DIR it prints a complaint of
+// its own at every start. raylib's call of glfwInit is routed through here
+// too, which names the window system first (window_system_hint).
+#include <cmath>
+#include <cstdlib>
+
 #include <GLFW/glfw3.h>
 #include <raylib.h>
-
-#include <cmath>
 
 #include "game/window_scale.h"
 
@@ -70,6 +77,19 @@ static void handle_glfw_error(int code, const char* description)
     if (raylib_error_handler != nullptr) raylib_error_handler(code, description);
 }
 
+// X11 where DISPLAY names an X display and no Wayland display is named
+// (WAYLAND_DISPLAY unset or empty); otherwise GLFW's own choice, which takes
+// Wayland where WAYLAND_DISPLAY is set.
+static int window_system_hint()
+{
+    const char* x_display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    const bool x_named = x_display != nullptr && *x_display != '\0';
+    const bool wayland_named = wayland_display != nullptr && *wayland_display != '\0';
+    return x_named && !wayland_named && glfwPlatformSupported(GLFW_PLATFORM_X11) == GLFW_TRUE ? GLFW_PLATFORM_X11
+                                                                                              : GLFW_ANY_PLATFORM;
+}
+
 static void report_window_platform(int platform)
 {
     switch (platform) {
@@ -95,11 +115,18 @@ static int window_units(int pixels, float scale)
 // NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 
+int __real_glfwInit();
 GLFWwindow* __real_glfwCreateWindow(int width, int height, const char* title, GLFWmonitor* monitor, GLFWwindow* share);
 GLFWerrorfun __real_glfwSetErrorCallback(GLFWerrorfun handler);
 void __real_glfwSetWindowAttrib(GLFWwindow* window, int attribute, int value);
 void __real_glfwSetWindowMonitor(GLFWwindow* window, GLFWmonitor* monitor, int x, int y, int width, int height,
                                  int refresh_rate);
+
+int __wrap_glfwInit()
+{
+    glfwInitHint(GLFW_PLATFORM, game::window_system_hint());
+    return __real_glfwInit();
+}
 
 GLFWwindow* __wrap_glfwCreateWindow(int width, int height, const char* title, GLFWmonitor* monitor, GLFWwindow* share)
 {

@@ -25,9 +25,11 @@ void report_bad_command_line(const char* title, const char* sentence)
     EM_ASM({ Module["badCommandLine"] = UTF8ToString($0); }, sentence);
 }
 
-void report_usage(const char* /*title*/, const char* usage)
+// The console takes every line.
+bool report_usage(const char* /*title*/, const char* usage)
 {
     std::fputs(usage, stdout);
+    return true;
 }
 
 // The canvas goes with the page, and the game with it.

@@ -4,7 +4,7 @@
 
 namespace game {
 
-void set_window_icons()
+void set_window_icons(const Image& /*sheet*/)
 {
 }
 

@@ -45,10 +45,13 @@ void report_bad_command_line(const char* title, const char* sentence)
     show_box(title, boxed.c_str(), MB_ICONERROR);
 }
 
-void report_usage(const char* title, const char* usage)
+// A program started from Explorer has no standard output to write to; the
+// box shows the options whatever became of that line.
+bool report_usage(const char* title, const char* usage)
 {
     std::fputs(usage, stdout);
     show_box(title, usage, MB_ICONINFORMATION);
+    return true;
 }
 
 // The display stays as long as the session, whose end comes to the window

@@ -73,6 +73,8 @@ TEST(CommandLineTest, ReadsTheSeedOrSaysWhatIsWrong)
         {{"--seed", LONG_DIGITS.c_str()}, std::nullopt, "the seed " + std::string(40, '9') + "… is too large"},
         {{LONG_OPTION.c_str()}, std::nullopt, "unknown argument \"--" + std::string(38, 'a') + "…\""},
         {{"\r\tx"}, std::nullopt, "unknown argument \"\\r\\tx\""},
+        // A quote inside cannot end the quoted argument early.
+        {{"--seed", "1\" plays; \"2"}, std::nullopt, "the seed \"1\\\" plays; \\\"2\" is not "},
         {{"5"}, std::nullopt, "unknown argument \"5\""},
         {{"--seed", "5", "extra"}, std::nullopt, "unknown argument \"extra\""},
     };
@@ -125,6 +127,8 @@ TEST(CommandLineTest, ShowsAnArgumentOnOneLineOfPrintableTextAndCutsALongOne)
         {"", ""},
         {"12abc", "12abc"},
         {"a\\b", "a\\\\b"},
+        {"say \"hi\"", "say \\\"hi\\\""},
+        {"\\\"", "\\\\\\\""},
         {"line\none\r\n", "line\\none\\r\\n"},
         {"\x1b[31mred\x1b[0m", "\\e[31mred\\e[0m"},
         {std::string("nul\0here", 8), "nul\\x00here"},

@@ -1,6 +1,7 @@
 // The game opens its window, runs and exits with 0 on Escape whatever lies at
 // assets/tiles.png; raylib's own warnings are all it says. Anything but a
-// regular file, a FIFO that no one writes into too, is said to be missing.
+// regular file, a FIFO that no one writes into too, is said to be missing,
+// also one that the sheet turns into as the game opens it.
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +86,23 @@ TEST_P(BadSheetTest, GameRunsAndExitsWithZero)
     if (GetParam().missing) {
         EXPECT_NE(game->output().find(MISSING_SHEET), std::string::npos) << game->output();
     }
+}
+
+// A sheet checked by its name and then opened by it can be a FIFO by the
+// time it is opened, and the open waits for a writer that never comes. Here
+// it turns into one at the moment of the open (tests/window/fifo_at_open.c).
+TEST_F(GameWindowTest, ASheetThatTurnsIntoAFifoAsItIsOpenedIsMissingAndHoldsNothingUp)
+{
+    TempDir dir;
+    const fs::path assets = fs::path(dir.path) / "assets";
+    fs::create_directory(assets);
+    write_text(assets / "tiles.png", real_sheet());
+    auto game = start_launch_until(preloaded(Launch{VASK_GAME_BINARY, {}, dir.path, true}, VASK_FIFO_AT_OPEN_LIBRARY),
+                                   shows_fps_counter);
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(fs::is_fifo(assets / "tiles.png")) << "the game never opened its sheet by its name";
+    quit(*game);
+    EXPECT_NE(game->output().find(MISSING_SHEET), std::string::npos) << game->output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, BadSheetTest, ::testing::ValuesIn(BAD_SHEETS),

@@ -143,6 +143,33 @@ TEST_F(CaptureTest, FiftyFastF12PressesGiveFiftyScreenshotsNumberedInTurn)
     EXPECT_EQ(read_file(folder.file("screenshot000.png")), "first");
 }
 
+// The log piped into a reader that has gone (vask-game | tee log.txt, tee
+// ended): every line of it is lost, and every capture is still saved whole.
+// The files themselves tell that each press was taken.
+TEST_F(CaptureTest, APipeWithoutAReaderLosesTheLogButNoCapture)
+{
+    constexpr int PRESSES = 5;
+    PlayFolder folder;
+    Launch launch = {VASK_GAME_BINARY, {}, folder.dir.path, true};
+    launch.output = Output::READER_GONE;
+    auto game = start_launch_until(launch, shows_first_frame);
+    ASSERT_TRUE(game);
+    const auto made = [&folder](const std::string& name) {
+        return [&folder, name] { return fs::exists(folder.file(name)); };
+    };
+    ASSERT_TRUE(press_until(*game, {"Control_L", "F12"}, made("screenrec000.gif")))
+        << "no recording started; the game " << game->state();
+    for (const std::string& name : screenshots_from(0, PRESSES)) {
+        ASSERT_TRUE(press_until(*game, {"F12"}, made(name))) << name << " was not made; the game " << game->state();
+    }
+    const auto status = quit_with_escape(*game);
+    ASSERT_TRUE(status.has_value()) << "the game did not end on Escape";
+    EXPECT_EQ(*status, 0) << game->state();
+    expect_frames(folder, screenshots_from(0, PRESSES));
+    DecodedGif gif;
+    expect_whole_recording(folder.file("screenrec000.gif"), gif);
+}
+
 TEST_F(CaptureTest, AFastLeftControlF12StartsAndStopsARecordingNeverAScreenshot)
 {
     // Down and up again within a few milliseconds: often within one frame's

@@ -91,28 +91,34 @@ long resident_kib(pid_t pid)
     return -1;
 }
 
-bool press_until_output(const WindowProcess& game, std::initializer_list<const char*> keys, const std::string& text,
-                        milliseconds timeout)
+bool press_until(const WindowProcess& game, std::initializer_list<const char*> keys,
+                 const std::function<bool()>& answered, milliseconds timeout)
 {
     // A release and the next press that reach the game in one frame's events
     // leave the key down in both frames, so the game sees no new press: on a
     // loaded machine a frame may outlast the pause between them. A press that
     // the game has not answered within TRY is let go and made again. The game
-    // writes its line in the frame that reads the press, far within TRY.
+    // answers in the frame that reads the press, far within TRY.
     constexpr milliseconds TRY{2000};
     constexpr milliseconds UP{100}; // keys up after each press
-    const std::size_t before = game.output().size();
-    const auto seen = [&] { return game.output().find(text, before) != std::string::npos; };
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         for (const char* key : keys) game.press(key);
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-        const bool answered = wait_until(seen, std::max(milliseconds(0), std::min(TRY, left)));
+        const bool seen = wait_until(answered, std::max(milliseconds(0), std::min(TRY, left)));
         for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) game.release(*key);
         std::this_thread::sleep_for(UP);
-        if (answered || seen()) return true;
+        if (seen || answered()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
     }
+}
+
+bool press_until_output(const WindowProcess& game, std::initializer_list<const char*> keys, const std::string& text,
+                        milliseconds timeout)
+{
+    const std::size_t before = game.output().size();
+    return press_until(
+        game, keys, [&] { return game.output().find(text, before) != std::string::npos; }, timeout);
 }
 
 bool wait_for_output(const WindowProcess& game, const std::string& text, milliseconds timeout)
@@ -187,7 +193,8 @@ std::unique_ptr<WindowProcess> GameWindowTest::start_launch_until(const Launch& 
         return nullptr;
     }
     if (!game->wait_for_frame(drawn, shot, START_TIMEOUT)) {
-        ADD_FAILURE() << "the game's first frame did not show up";
+        ADD_FAILURE() << "the game's first frame did not show up within " << START_TIMEOUT.count() / 1000
+                      << " s; the game " << game->state();
         return nullptr;
     }
     return game;

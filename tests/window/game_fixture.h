@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -85,7 +86,8 @@ Launch seeded(Launch launch, std::uint32_t seed);
 // for a test that reads them (the sheet loaded, the window's class).
 Launch verbose(Launch launch);
 
-// `launch` with `library` (a test's own) preloaded into the game.
+// `launch` with `library` (a test's own) preloaded into the game
+// (LD_PRELOAD).
 Launch preloaded(Launch launch, const char* library);
 
 // Whether every cell of the grid that `map` shows (the player on cell (5, 5))
@@ -98,6 +100,12 @@ Launch preloaded(Launch launch, const char* library);
 void press_together(const WindowProcess& game, std::initializer_list<const char*> keys);
 // The resident memory (VmRSS) of process `pid` in KiB, or -1.
 long resident_kib(pid_t pid);
+// Presses the keys in order and holds them until `answered` holds (or
+// `timeout` passes), then lets them go: held as long as the game takes to see
+// them, however slow its frames, and pressed again where a press went
+// unseen. Whether `answered` came to hold.
+bool press_until(const WindowProcess& game, std::initializer_list<const char*> keys,
+                 const std::function<bool()>& answered, milliseconds timeout = FRAME_TIMEOUT);
 // Presses the keys in order and holds them until the program writes `text`
 // (or `timeout` passes), then lets them go: held as long as the game takes to
 // see them, however slow its frames, and pressed again where a press went

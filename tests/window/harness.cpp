@@ -159,14 +159,31 @@ WindowProcess::WindowProcess(const Launch& launch) : log_path_(log_dir_.path + "
     argv.push_back(nullptr);
 
     const int log_fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int full_fd = launch.output == Output::FULL_DEVICE ? open("/dev/full", O_WRONLY) : -1;
+    // The pipe's only reader is gone before the program writes its first line.
+    int unread[2] = {-1, -1};
+    if (launch.output == Output::READER_GONE && pipe(unread) == 0) close(unread[0]);
     pid_ = fork();
     if (pid_ == 0) {
         // Child: only async-signal-safe calls from here on.
         if (chdir(launch.working_dir.c_str()) != 0) _exit(126);
-        dup2(log_fd, STDOUT_FILENO);
-        dup2(log_fd, STDERR_FILENO);
         const int null_fd = open("/dev/null", O_RDONLY);
         if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
+        const int out = launch.output == Output::FULL_DEVICE   ? full_fd
+                        : launch.output == Output::READER_GONE ? unread[1]
+                                                               : log_fd;
+        const int err = launch.output == Output::READER_GONE ? unread[1] : log_fd;
+        if (out < 0 || err < 0) _exit(126);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        if (launch.output == Output::CLOSED) {
+            close(STDOUT_FILENO);
+            close(STDERR_FILENO);
+        }
+        // The program gets its three standard descriptors and nothing else of the test's.
+        for (const int fd : {null_fd, log_fd, full_fd, unread[1]}) {
+            if (fd > STDERR_FILENO) close(fd);
+        }
         if (!launch.with_display) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
@@ -175,7 +192,9 @@ WindowProcess::WindowProcess(const Launch& launch) : log_path_(log_dir_.path + "
         execv(argv[0], argv.data());
         _exit(127);
     }
-    if (log_fd >= 0) close(log_fd);
+    for (const int fd : {log_fd, full_fd, unread[1]}) {
+        if (fd >= 0) close(fd);
+    }
 }
 
 WindowProcess::~WindowProcess()

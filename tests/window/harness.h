@@ -73,12 +73,21 @@ struct TempDir {
     std::string path;
 };
 
+// Where a program's standard output and error go.
+enum class Output {
+    LOGGED,      // both into the log that output() reads
+    FULL_DEVICE, // standard output to /dev/full, whose every write fails; standard error logged
+    CLOSED,      // both closed, as a shell's >&- 2>&- leaves them
+    READER_GONE, // both into a pipe whose reading end was closed before the program started
+};
+
 struct Launch {
     std::string binary;
     std::vector<std::string> arguments;
     std::string working_dir;
     bool with_display = true;                  // false: DISPLAY and WAYLAND_DISPLAY removed from its environment
     std::vector<std::string> environment = {}; // "NAME=value" entries added to its environment
+    Output output = Output::LOGGED;
 };
 
 // One run of a program with a window. The process is killed on destruction if

@@ -1,6 +1,7 @@
 // The game's window as an X11 desktop sees it: a class that names the game's
 // desktop entry, so that a dock matches the window to its launcher, and icons
-// of the player's cell for title bars, task bars and window switchers.
+// of the player's cell for title bars, task bars and window switchers; and
+// an X11 start that leaves Wayland's library alone.
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,6 +26,21 @@ std::string desktop_entry_value(const std::string& path, const std::string& key)
 }
 
 using IdentityTest = GameWindowTest;
+
+// An X11 start asks nothing of Wayland, whose library would complain of a
+// missing or empty XDG_RUNTIME_DIR as it looked for a compositor.
+TEST_F(IdentityTest, AnX11StartWithoutAWaylandDisplayLeavesWaylandAlone)
+{
+    for (const char* empty : {"XDG_RUNTIME_DIR=", "WAYLAND_DISPLAY="}) {
+        SCOPED_TRACE(empty);
+        auto game = start_launch_until(Launch{VASK_GAME_BINARY, {}, VASK_SOURCE_DIR, true, {empty}}, shows_first_frame);
+        ASSERT_TRUE(game);
+        quit(*game);
+        const std::string output = game->output();
+        EXPECT_NE(output.find("WINDOW: X11 window"), std::string::npos) << output;
+        EXPECT_EQ(output.find("XDG_RUNTIME_DIR"), std::string::npos) << output;
+    }
+}
 
 TEST_F(IdentityTest, WindowClassIsTheDesktopEntrysName)
 {

@@ -96,6 +96,18 @@ TEST_F(InstalledGameTest, LauncherAnswersHelpAndVersionAndMakesNoFolder)
     }
 }
 
+TEST_F(InstalledGameTest, LauncherFailsAHelpWhoseTextCannotBeWritten)
+{
+    TempDir elsewhere;
+    Launch launch{VASK_INSTALLED_LAUNCHER, {"--help"}, elsewhere.path, false};
+    launch.output = Output::FULL_DEVICE;
+    WindowProcess game(launch);
+    const auto status = game.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the launcher did not exit; output:\n" << game.output();
+    EXPECT_EQ(*status, 1) << game.state();
+    EXPECT_NE(game.output().find("could not write its options to standard output"), std::string::npos) << game.output();
+}
+
 TEST_F(InstalledGameTest, CapturesLandInAPerUserFolderThatFollowsAMovedTree)
 {
     namespace fs = std::filesystem;

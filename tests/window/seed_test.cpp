@@ -1,5 +1,6 @@
 // Layouts by seed on the real game: the seed each run logs, --seed replaying a
-// layout, a command line the game cannot read, --help and --version.
+// layout (with standard output and error closed too), a command line the game
+// cannot read, --help, also where its text cannot be written, and --version.
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -26,6 +27,20 @@ TEST_F(SeedTest, ASeedShowsTheLayoutWrittenDownForIt)
     EXPECT_TRUE(shows_layout(tree_map(shot), rows, 300));
     EXPECT_NE(game->output().find("Vask game: layout seed 4; --seed 4 plays this layout again\n"), std::string::npos)
         << game->output();
+    quit(*game);
+}
+
+// Closed, their numbers would go to the next file or connection the game
+// opens, and the log into it: into the X server's socket, say.
+TEST_F(SeedTest, AGameStartedWithItsOutputAndErrorClosedShowsItsLayoutAndQuits)
+{
+    const auto rows = read_layout_rows(std::string(VASK_SOURCE_DIR) + "/" + OPEN_LAYOUT_FILE);
+    ASSERT_EQ(rows.size(), 100u) << OPEN_LAYOUT_FILE;
+    Launch closed = seeded(game_launch(), OPEN_LAYOUT_SEED);
+    closed.output = Output::CLOSED;
+    auto game = start_launch_until(closed, shows_first_frame);
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(shows_layout(tree_map(shot), rows, 300));
     quit(*game);
 }
 
@@ -109,6 +124,30 @@ TEST_F(SeedTest, VersionShowsOneLineWithTheProjectsVersionAndStatusZeroAndNoWind
         EXPECT_EQ(*status, 0) << game.output();
         // One line, and nothing of raylib's or of a layout: no window opened.
         EXPECT_EQ(game.output(), std::string("vask-game (Vask game) ") + VASK_PROJECT_VERSION + "\n");
+    }
+}
+
+TEST_F(SeedTest, HelpWhoseTextCannotBeWrittenEndsWithAFailure)
+{
+    const struct {
+        const char* where;
+        Output output;
+        const char* sentence; // on standard error, where that can be written
+    } cases[] = {
+        {"a full disk", Output::FULL_DEVICE,
+         "Vask game: could not write its options to standard output: No space left on device\n"},
+        {"closed output and error", Output::CLOSED, ""},
+        {"a pipe without a reader", Output::READER_GONE, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Launch launch = game_launch({"--help"});
+        launch.output = c.output;
+        WindowProcess game(launch);
+        const auto status = game.wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << "the game did not exit; output:\n" << game.output();
+        EXPECT_EQ(*status, 1) << game.state();
+        EXPECT_EQ(game.output(), c.sentence);
     }
 }
 

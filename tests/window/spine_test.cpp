@@ -1,4 +1,6 @@
-// The window, the centred player, the counter, resizing and shutting down.
+// The window, the centred player, the counter, resizing and shutting down,
+// and a window that cannot open, with what is known of why.
+#include <filesystem>
 
 #include "tests/window/game_fixture.h"
 
@@ -102,6 +104,50 @@ TEST_F(SpineTest, WithoutADisplayExitsWithOneAndSaysWhy)
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
     EXPECT_NE(game.output().find("Vask game: could not open a window"), std::string::npos) << game.output();
+}
+
+// A local display number at which no X server listens: no socket file there.
+std::string display_without_a_server()
+{
+    int number = 4000;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) number++;
+    return ":" + std::to_string(number);
+}
+
+// DISPLAY is set, so the sentence says what went wrong with it rather than
+// asking whether it is set.
+TEST_F(SpineTest, AWindowThatCannotOpenOnTheXDisplaySaysWhy)
+{
+    const std::string no_server = display_without_a_server();
+    const struct Case {
+        const char* what;
+        Launch launch;
+        std::string cause; // after "could not open a window; "
+    } cases[] = {
+        {"few files left",
+         {"/bin/sh", {"-c", "ulimit -n 6 && exec \"$0\"", VASK_GAME_BINARY}, VASK_SOURCE_DIR, true},
+         "the game may open only "},
+        {"no X server there",
+         {VASK_GAME_BINARY, {}, VASK_SOURCE_DIR, true, {"DISPLAY=" + no_server}},
+         "no X server answers at DISPLAY " + no_server + " ("},
+        {"no cookie for the server",
+         {VASK_GAME_BINARY, {}, VASK_SOURCE_DIR, true, {"XAUTHORITY=/nonexistent"}},
+         "the X server at DISPLAY " + std::string(std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "") +
+             " refused the connection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowProcess game(c.launch);
+        const auto status = game.wait_for_exit(START_TIMEOUT);
+        if (!status && std::string(c.what) == "no cookie for the server") {
+            GTEST_SKIP() << "this X server lets the game in without a cookie";
+        }
+        ASSERT_TRUE(status.has_value()) << "the game did not exit: " << game.output();
+        EXPECT_EQ(*status, 1) << game.output();
+        EXPECT_NE(game.output().find("Vask game: could not open a window; " + c.cause), std::string::npos)
+            << game.output();
+        EXPECT_EQ(game.output().find("is DISPLAY"), std::string::npos) << game.output();
+    }
 }
 
 } // namespace
