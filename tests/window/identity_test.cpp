@@ -33,7 +33,9 @@ TEST_F(IdentityTest, AnX11StartWithoutAWaylandDisplayLeavesWaylandAlone)
 {
     for (const char* empty : {"XDG_RUNTIME_DIR=", "WAYLAND_DISPLAY="}) {
         SCOPED_TRACE(empty);
-        auto game = start_launch_until(Launch{VASK_GAME_BINARY, {}, VASK_SOURCE_DIR, true, {empty}}, shows_first_frame);
+        // raylib's information lines say which window system it opened.
+        auto game = start_launch_until(verbose(Launch{VASK_GAME_BINARY, {}, VASK_SOURCE_DIR, true, {empty}}),
+                                       shows_first_frame);
         ASSERT_TRUE(game);
         quit(*game);
         const std::string output = game->output();
