@@ -9,7 +9,8 @@
 // release all play, each load one release whole, the release arriving
 // within two reloads and leaving only its own cache; and a release whose
 // download takes seconds, with a reload and a second tab meanwhile, plays
-// offline once its worker is active. The page is served from
+// offline once its worker is active, and so does one whose worker waits
+// installed for the older worker's request under way. The page is served from
 // a sub-path, as game hosts serve it. Every case runs in each engine of
 // VASK_WEB_ENGINES where the engine's driver can do what it needs, and says
 // why it skips elsewhere.
@@ -631,6 +632,68 @@ function engineCases(engine) {
         } finally {
           letGo();
           if (second) await second.close();
+          if (fresh) await fresh.close();
+        }
+      });
+
+      // The next release's worker waits, installed, while the older worker
+      // still answers a request (a browser activates a worker only once the
+      // one before has no event under way): the host holds back a request
+      // that the older worker passes to it, a file named by content that no
+      // cache holds. A reload meanwhile plays A under A's worker, which must
+      // leave B's cache alone. The network then goes, ending the held
+      // request, and B's worker takes over with no host to fetch from: its
+      // cache alone must play B offline.
+      it(`${engine}: an update kept waiting by a request of the older worker's page keeps its cache, and plays offline once it is active`, async (t) => {
+        if (workers) {
+          t.skip(workers);
+          return;
+        }
+        const fresh = await browser.newPage().catch(() => null);
+        const tab = fresh || page;
+        let letGo = () => {};
+        try {
+          if (tab.useHttpCache) await tab.useHttpCache();
+          const profile = PROFILES[0];
+          let server = await host(releases.a, profile);
+          const port = server.address().port;
+          const folder = `http://127.0.0.1:${port}${SUB_PATH}`;
+          assert.equal(await played(tab, folder, "the first visit"), "A");
+          await waitForWorker(tab);
+          assert.equal(await played(tab, null, "a reload that A's worker answers"), "A");
+          cutOff(server);
+
+          const slow = "slow.0123456789.png";
+          const held = new Promise((resolve) => (letGo = resolve));
+          let asked = 0;
+          const hold = (name) => (name === slow ? (asked++, held) : null);
+          server = await host(releases.b, profile, { port, hold });
+          await tab.evaluate(`(window.vaskSlow = fetch(${JSON.stringify(slow)}).then((r) => r.status, () => "failed")) && true`);
+          for (const deadline = Date.now() + WORKER_TIMEOUT_MS; asked === 0; await sleep(50)) {
+            assert.ok(Date.now() < deadline, `A's worker did not pass the page's request for ${slow} to the host within ${WORKER_TIMEOUT_MS / 1000} s`);
+          }
+          await tab.evaluate(`navigator.serviceWorker.register("service-worker.js?release=${releases.b.version}").then(() => true)`);
+          const waitingB = `navigator.serviceWorker.getRegistration().then((r) => !!r && !!r.waiting &&
+            new URL(r.waiting.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)})`;
+          await waitUntil(tab, waitingB, "the next release's worker did not install and wait while A's worker answered a request");
+          assert.equal(await played(tab, null, "a reload while the next release's worker waits"), "A");
+          assert.equal(await tab.evaluate(waitingB), true, "the next release's worker did not wait for A's worker's request");
+          cutOff(server);
+
+          await waitUntil(
+            tab,
+            `navigator.serviceWorker.getRegistration().then((r) => !!r && !!r.active && !r.installing && !r.waiting &&
+              new URL(r.active.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)})`,
+            "the next release's worker did not become the active one once A's worker's request had ended",
+          );
+          assert.equal(await played(tab, null, "a reload with the host gone once the release's worker is active"), "B");
+          await waitUntil(
+            tab,
+            `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] === ${JSON.stringify(cacheOf(releases.b))})`,
+            "the old release's cache was not deleted once no page used it",
+          );
+        } finally {
+          letGo();
           if (fresh) await fresh.close();
         }
       });
