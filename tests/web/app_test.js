@@ -585,8 +585,13 @@ function engineCases(engine) {
           let asked = 0;
           const hold = (name) => (name === wasm ? (asked++, held) : null);
           server = await host(releases.b, profile, { port, hold });
-          // The browser's own update check of A's worker's address finds B's
-          // worker there, which does not install under A's address.
+          // A check of A's worker's address, as the browser's own update check
+          // makes one, finds B's worker there, which does not install under
+          // A's address. The check is made by registering that address anew
+          // (with another updateViaCache, which the register algorithm checks
+          // as an update): Chromium holds a registration.update() back for
+          // seconds to a minute after the worker's install, by no rule of the
+          // page's or the host's.
           const checked = await tab.evaluate(`navigator.serviceWorker.getRegistration().then((registration) => new Promise((resolve) => {
             setTimeout(() => resolve("no answer: " + JSON.stringify([registration.installing, registration.waiting, registration.active].map((w) => w && w.state))), ${WORKER_TIMEOUT_MS});
             registration.addEventListener("updatefound", () => {
@@ -595,7 +600,8 @@ function engineCases(engine) {
               worker.addEventListener("statechange", settled);
               settled();
             });
-            registration.update().catch((error) => resolve("no update: " + error.message));
+            const address = "service-worker.js" + new URL(registration.active.scriptURL).search;
+            navigator.serviceWorker.register(address, { updateViaCache: "none" }).catch((error) => resolve("no check: " + error.message));
           }))`);
           assert.equal(checked, "redundant", "B's worker installed under A's worker's address");
           assert.equal(await played(tab, null, "the reload that finds the release"), "A");
