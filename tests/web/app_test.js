@@ -50,7 +50,7 @@ const CACHE_NAMES = "caches.keys().then((keys) => keys.filter((key) => key.start
 // What the page's workers and caches are, and what the page says, in a sentence.
 const PAGE_STATE = `(async () => {
   const workers = navigator.serviceWorker;
-  if (!workers) return "the page has no service workers";
+  if (!workers) return "the page (" + location.href + ") has no service workers";
   const worker = (w) => (w ? new URL(w.scriptURL).searchParams.get("release") + " " + w.state : "none");
   const registration = await workers.getRegistration();
   const held = registration ? "installing " + worker(registration.installing) + ", waiting " + worker(registration.waiting) + ", active " + worker(registration.active) : "none";
@@ -159,8 +159,12 @@ function engineCases(engine) {
     // Waits for the game's first frame; `what` says which load it is.
     async function firstFrame(target, what) {
       const { shot, ok, says } = await common.firstFrameAfterLoad(target, START_TIMEOUT_MS);
-      // The screenshot is kept only for a failure: a message is made before the check.
-      if (!ok) assert.fail(`${what}: no first frame; the page says "${says}"${shot ? `: ${keep(shot, "start")}` : ""}`);
+      // The screenshot is kept only for a failure, with what the page's
+      // workers and caches were then: a message is made before the check.
+      if (!ok) {
+        const state = await target.evaluate(PAGE_STATE).catch((error) => `the page did not answer (${error.message})`);
+        assert.fail(`${what}: no first frame within ${START_TIMEOUT_MS / 1000} s; the page says "${says}"; ${state}${shot ? `: ${keep(shot, "start")}` : ""}`);
+      }
       return shot;
     }
 
