@@ -2,8 +2,8 @@
 """Checks that every script under scripts/ answers -h and --help with its
 usage and status 0, wherever they stand before "--" (after another option
 and its value too), an unknown option with its usage and status 2, and a
---help after "--", which is the game's, never with its own usage; and that
-none of them does anything else.
+--help after "--" (the game's arguments, where a script passes any on)
+never with its own usage; and that none of them does anything else.
 
 python3 script_help.py SOURCE_DIR
 
@@ -36,7 +36,7 @@ SECTIONS = ["Arguments:", "Installs:", "Writes:", "Takes:"]
 # Each case: the arguments, the status wanted (None: any but 0) and where the
 # usage must go (None: not on standard output). Help is answered before
 # anything else is read, so that a script asked for it among other arguments
-# builds or installs nothing first; what follows "--" is the game's.
+# builds or installs nothing first; what follows "--" is never the script's.
 CASES = [
     (["-h"], 0, "stdout"),
     (["--help"], 0, "stdout"),
