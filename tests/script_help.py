@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks that every script under scripts/ answers -h and --help with its
-usage and status 0, and an unknown option with its usage and status 2, and
-that none of them does anything else.
+usage and status 0, wherever they stand before "--" (after another option
+and its value too), an unknown option with its usage and status 2, and a
+--help after "--" (the game's arguments, where a script passes any on)
+never with its own usage; and that none of them does anything else.
 
 python3 script_help.py SOURCE_DIR
 
@@ -31,6 +33,18 @@ LEFT_OUT = {".git", "build", ".deps", "dist", "compile_commands.json", "node_mod
 LIMIT_SECONDS = 60
 # The sections every usage has, each at the start of a line.
 SECTIONS = ["Arguments:", "Installs:", "Writes:", "Takes:"]
+# Each case: the arguments, the status wanted (None: any but 0) and where the
+# usage must go (None: not on standard output). Help is answered before
+# anything else is read, so that a script asked for it among other arguments
+# builds or installs nothing first; what follows "--" is never the script's.
+CASES = [
+    (["-h"], 0, "stdout"),
+    (["--help"], 0, "stdout"),
+    (["--seed", "4", "--help"], 0, "stdout"),
+    (["--no-such-option", "-h"], 0, "stdout"),
+    (["--no-such-option"], 2, "stderr"),
+    (["--", "--help"], None, None),
+]
 
 
 def snapshot(folder):
@@ -119,9 +133,7 @@ def check_all(source, scratch):
     before = {label: snapshot(folder) for label, folder in watched.items()}
     for name in scripts:
         usage_line = f"usage: scripts/{name}"
-        # Each case: the arguments, the status wanted, and where the usage must go.
-        for arguments, status, channel in ((["-h"], 0, "stdout"), (["--help"], 0, "stdout"),
-                                           (["--no-such-option"], 2, "stderr")):
+        for arguments, status, channel in CASES:
             what = f"scripts/{name} {' '.join(arguments)}"
             try:
                 run = subprocess.run(runner + [os.path.join(scripts_dir, name)] + arguments, env=environment,
@@ -130,12 +142,17 @@ def check_all(source, scratch):
                 failures.append(f"{what}: gave no answer within {LIMIT_SECONDS} s")
                 continue
             problems = []
-            if run.returncode != status:
+            if status is None and run.returncode == 0:
+                problems.append("exit status 0, as if the script had been asked for its help")
+            elif status is not None and run.returncode != status:
                 problems.append(f"exit status {run.returncode}, not {status}")
-            usage = run.stdout if channel == "stdout" else run.stderr
+            usage = run.stdout if channel in ("stdout", None) else run.stderr
             lines = usage.splitlines()
             usage_lines = [line for line in lines if line == usage_line or line.startswith(usage_line + " ")]
-            if not usage_lines:
+            if channel is None:
+                if usage_lines:
+                    problems.append("it answered with its usage on standard output: an argument after \"--\" is never the script's own")
+            elif not usage_lines:
                 problems.append(f"no line \"{usage_line} ...\" on its {channel}")
             else:
                 if channel == "stdout" and lines[0] != usage_lines[0]:

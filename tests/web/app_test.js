@@ -9,7 +9,8 @@
 // release all play, each load one release whole, the release arriving
 // within two reloads and leaving only its own cache; and a release whose
 // download takes seconds, with a reload and a second tab meanwhile, plays
-// offline once its worker is active. The page is served from
+// offline once its worker is active, and so does one whose worker waits
+// installed for the older worker's request under way. The page is served from
 // a sub-path, as game hosts serve it. Every case runs in each engine of
 // VASK_WEB_ENGINES where the engine's driver can do what it needs, and says
 // why it skips elsewhere.
@@ -49,7 +50,7 @@ const CACHE_NAMES = "caches.keys().then((keys) => keys.filter((key) => key.start
 // What the page's workers and caches are, and what the page says, in a sentence.
 const PAGE_STATE = `(async () => {
   const workers = navigator.serviceWorker;
-  if (!workers) return "the page has no service workers";
+  if (!workers) return "the page (" + location.href + ") has no service workers";
   const worker = (w) => (w ? new URL(w.scriptURL).searchParams.get("release") + " " + w.state : "none");
   const registration = await workers.getRegistration();
   const held = registration ? "installing " + worker(registration.installing) + ", waiting " + worker(registration.waiting) + ", active " + worker(registration.active) : "none";
@@ -158,8 +159,12 @@ function engineCases(engine) {
     // Waits for the game's first frame; `what` says which load it is.
     async function firstFrame(target, what) {
       const { shot, ok, says } = await common.firstFrameAfterLoad(target, START_TIMEOUT_MS);
-      // The screenshot is kept only for a failure: a message is made before the check.
-      if (!ok) assert.fail(`${what}: no first frame; the page says "${says}"${shot ? `: ${keep(shot, "start")}` : ""}`);
+      // The screenshot is kept only for a failure, with what the page's
+      // workers and caches were then: a message is made before the check.
+      if (!ok) {
+        const state = await target.evaluate(PAGE_STATE).catch((error) => `the page did not answer (${error.message})`);
+        assert.fail(`${what}: no first frame within ${START_TIMEOUT_MS / 1000} s; the page says "${says}"; ${state}${shot ? `: ${keep(shot, "start")}` : ""}`);
+      }
       return shot;
     }
 
@@ -571,8 +576,13 @@ function engineCases(engine) {
           let asked = 0;
           const hold = (name) => (name === wasm ? (asked++, held) : null);
           server = await host(releases.b, profile, { port, hold });
-          // The browser's own update check of A's worker's address finds B's
-          // worker there, which does not install under A's address.
+          // A check of A's worker's address, as the browser's own update check
+          // makes one, finds B's worker there, which does not install under
+          // A's address. The check is made by registering that address anew
+          // (with another updateViaCache, which the register algorithm checks
+          // as an update): Chromium holds a registration.update() back for
+          // seconds to a minute after the worker's install, by no rule of the
+          // page's or the host's.
           const checked = await tab.evaluate(`navigator.serviceWorker.getRegistration().then((registration) => new Promise((resolve) => {
             setTimeout(() => resolve("no answer: " + JSON.stringify([registration.installing, registration.waiting, registration.active].map((w) => w && w.state))), ${WORKER_TIMEOUT_MS});
             registration.addEventListener("updatefound", () => {
@@ -581,7 +591,8 @@ function engineCases(engine) {
               worker.addEventListener("statechange", settled);
               settled();
             });
-            registration.update().catch((error) => resolve("no update: " + error.message));
+            const address = "service-worker.js" + new URL(registration.active.scriptURL).search;
+            navigator.serviceWorker.register(address, { updateViaCache: "none" }).catch((error) => resolve("no check: " + error.message));
           }))`);
           assert.equal(checked, "redundant", "B's worker installed under A's worker's address");
           assert.equal(await played(tab, null, "the reload that finds the release"), "A");
@@ -618,6 +629,68 @@ function engineCases(engine) {
         } finally {
           letGo();
           if (second) await second.close();
+          if (fresh) await fresh.close();
+        }
+      });
+
+      // The next release's worker waits, installed, while the older worker
+      // still answers a request (a browser activates a worker only once the
+      // one before has no event under way): the host holds back a request
+      // that the older worker passes to it, a file named by content that no
+      // cache holds. A reload meanwhile plays A under A's worker, which must
+      // leave B's cache alone. The network then goes, ending the held
+      // request, and B's worker takes over with no host to fetch from: its
+      // cache alone must play B offline.
+      it(`${engine}: an update kept waiting by a request of the older worker's page keeps its cache, and plays offline once it is active`, async (t) => {
+        if (workers) {
+          t.skip(workers);
+          return;
+        }
+        const fresh = await browser.newPage().catch(() => null);
+        const tab = fresh || page;
+        let letGo = () => {};
+        try {
+          if (tab.useHttpCache) await tab.useHttpCache();
+          const profile = PROFILES[0];
+          let server = await host(releases.a, profile);
+          const port = server.address().port;
+          const folder = `http://127.0.0.1:${port}${SUB_PATH}`;
+          assert.equal(await played(tab, folder, "the first visit"), "A");
+          await waitForWorker(tab);
+          assert.equal(await played(tab, null, "a reload that A's worker answers"), "A");
+          cutOff(server);
+
+          const slow = "slow.0123456789.png";
+          const held = new Promise((resolve) => (letGo = resolve));
+          let asked = 0;
+          const hold = (name) => (name === slow ? (asked++, held) : null);
+          server = await host(releases.b, profile, { port, hold });
+          await tab.evaluate(`(window.vaskSlow = fetch(${JSON.stringify(slow)}).then((r) => r.status, () => "failed")) && true`);
+          for (const deadline = Date.now() + WORKER_TIMEOUT_MS; asked === 0; await sleep(50)) {
+            assert.ok(Date.now() < deadline, `A's worker did not pass the page's request for ${slow} to the host within ${WORKER_TIMEOUT_MS / 1000} s`);
+          }
+          await tab.evaluate(`navigator.serviceWorker.register("service-worker.js?release=${releases.b.version}").then(() => true)`);
+          const waitingB = `navigator.serviceWorker.getRegistration().then((r) => !!r && !!r.waiting &&
+            new URL(r.waiting.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)})`;
+          await waitUntil(tab, waitingB, "the next release's worker did not install and wait while A's worker answered a request");
+          assert.equal(await played(tab, null, "a reload while the next release's worker waits"), "A");
+          assert.equal(await tab.evaluate(waitingB), true, "the next release's worker did not wait for A's worker's request");
+          cutOff(server);
+
+          await waitUntil(
+            tab,
+            `navigator.serviceWorker.getRegistration().then((r) => !!r && !!r.active && !r.installing && !r.waiting &&
+              new URL(r.active.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)})`,
+            "the next release's worker did not become the active one once A's worker's request had ended",
+          );
+          assert.equal(await played(tab, null, "a reload with the host gone once the release's worker is active"), "B");
+          await waitUntil(
+            tab,
+            `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] === ${JSON.stringify(cacheOf(releases.b))})`,
+            "the old release's cache was not deleted once no page used it",
+          );
+        } finally {
+          letGo();
           if (fresh) await fresh.close();
         }
       });
