@@ -30,12 +30,26 @@ bool cut_file_to(std::FILE* file, std::int64_t size)
     return std::fflush(file) == 0 && _chsize_s(_fileno(file), size) == 0 && _fseeki64(file, size, SEEK_SET) == 0;
 }
 
+bool seek_file_to(std::FILE* file, std::int64_t offset)
+{
+    return _fseeki64(file, offset, SEEK_SET) == 0;
+}
+
 FilePlace file_place(std::FILE*, const std::filesystem::path&)
 {
     // _wopen shares the file for reading and writing but not for deleting:
     // while the game holds it, Windows refuses to rename or remove it, or its
     // folder, so it is always at its name.
     return FILE_AT_NAME;
+}
+
+bool close_and_remove_if_at_name(std::FILE* file, const std::filesystem::path& path)
+{
+    // While the game holds the file, its name cannot be given to another
+    // (file_place); a file opened by _wopen cannot be removed before it is
+    // closed, so the name is removed just after.
+    std::fclose(file);
+    return _wremove(path.c_str()) == 0;
 }
 
 } // namespace game

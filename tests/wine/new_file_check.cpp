@@ -69,8 +69,8 @@ static int hold(const char* name)
 }
 
 // A recording of three frames from `offset` on, then part of a fourth and a
-// failed write: the file is cut back to its third frame's end and ended.
-// Prints "kept FRAMES WHOLE_BYTES", the end of the last whole frame.
+// failed write: the file is cut back to the trailer after its third frame.
+// Prints "kept FRAMES WHOLE_BYTES", the end of that trailer.
 static int record_far(std::int64_t offset)
 {
     constexpr int SIZE = 8; // pixels, wide and high
@@ -80,8 +80,10 @@ static int record_far(std::int64_t offset)
         std::printf("not started: %s\n", error.c_str());
         return 1;
     }
-    // The frames are written past `offset`, as in a long recording.
-    if (_fseeki64(recording.file, offset, SEEK_SET) != 0) {
+    // The frames are written from `offset` on, as in a long recording: the
+    // file's position is just after the trailer, which the first frame
+    // overwrites.
+    if (_fseeki64(recording.file, offset + 1, SEEK_SET) != 0) {
         std::printf("not sought: %s\n", std::strerror(errno));
         return 1;
     }

@@ -130,14 +130,14 @@ TEST_F(WineNewFileTest, ARecordingPastTwoGibIsCutBackToItsLastWholeFrame)
     EXPECT_GT(whole_bytes, OFFSET) << "the last whole frame's end was not told past 2 GiB";
     const fs::path gif = fs::path(folder.path) / "screenrec000.gif";
     ASSERT_TRUE(fs::exists(gif)) << "the recording was removed";
-    EXPECT_EQ(fs::file_size(gif), static_cast<std::uintmax_t>(whole_bytes) + 1)
+    EXPECT_EQ(fs::file_size(gif), static_cast<std::uintmax_t>(whole_bytes))
         << "the file was not cut back to its last whole frame and its trailer";
     // The frames from the offset on: each a graphics control extension first,
     // and the trailer last.
     std::ifstream in(gif, std::ios::binary);
     in.seekg(OFFSET);
     const std::string tail{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_EQ(tail.size(), static_cast<std::size_t>(whole_bytes - OFFSET + 1));
+    ASSERT_EQ(tail.size(), static_cast<std::size_t>(whole_bytes - OFFSET));
     EXPECT_EQ(tail.substr(0, 2), "\x21\xf9") << "no frame begins at the offset";
     EXPECT_EQ(tail.back(), '\x3b') << "the file does not end in the trailer";
     EXPECT_EQ(tail.find("part of a frame"), std::string::npos) << "the part of a frame is left";
