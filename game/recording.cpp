@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "game/capture_files.h"
@@ -55,8 +56,13 @@ bool start_recording(Recording& recording, const std::filesystem::path& folder, 
         close_and_remove_if_at_name(file, folder / name);
         return false;
     }
-    recording = {encoder, file, folder / name, name,  width, height, std::move(held), false, now,
-                 0,       0,    header_bytes,  false, {}};
+    // The folder's path as it is now, so that a working folder renamed while
+    // recording ("." follows it) is told from one that stays.
+    std::error_code no_path;
+    std::filesystem::path path = std::filesystem::absolute(folder / name, no_path);
+    if (no_path) path = folder / name;
+    recording = {encoder, file, std::move(path), name,  width, height, std::move(held), false, now,
+                 0,       0,    header_bytes,    false, {}};
     return true;
 }
 

@@ -32,7 +32,7 @@ inline constexpr int MIN_FRAME_DELAY_CS = 2; // centiseconds; viewers slow short
 struct Recording {
     GifEncoder* encoder;            // nothing while no recording runs
     std::FILE* file;                // the file reserved at the start, written frame by frame
-    std::filesystem::path path;     // of `file`
+    std::filesystem::path path;     // of `file`, absolute: where it was made
     std::string name;               // of `file`, without the folder
     int width, height;              // pixels of every frame: the window's size at the start
     std::vector<std::uint8_t> held; // palette indices of the frame waiting for its delay

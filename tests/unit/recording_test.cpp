@@ -633,6 +633,39 @@ TEST_F(RecordingFolder, AFileThatLeftItsNameIsEndedWholeAndSaidToBeGone)
     }
 }
 
+// A recording in the working folder, which is renamed while it runs: "."
+// follows the folder, but the file is no longer where it was made, and the
+// summary says so.
+TEST_F(RecordingFolder, AWorkingFolderRenamedWhileRecordingIsSaidToHaveMovedTheFile)
+{
+    const fs::path played_in = folder / "play";
+    fs::create_directories(played_in);
+    const fs::path before = fs::current_path();
+    fs::current_path(played_in);
+    Recording recording = {};
+    std::string error;
+    const bool started = start_recording(recording, ".", WIDTH, HEIGHT, 0.0, error);
+    RecordingSummary summary;
+    bool saved = false;
+    if (started) {
+        for (int i = 0; i < 6; i++) {
+            if (i == 3) fs::rename(played_in, folder / "renamed");
+            const auto rgba = noise_frame(random);
+            add_recording_frame(recording, {rgba.data(), WIDTH, HEIGHT, false, false}, i / 6.0);
+        }
+        saved = stop_recording(recording, 1.0, summary, error);
+    }
+    fs::current_path(before);
+    ASSERT_TRUE(started) << error;
+    ASSERT_TRUE(saved) << error;
+    EXPECT_EQ(summary.place, FILE_MOVED);
+    EXPECT_EQ(recording_gone_text(summary, true),
+              "the file was moved while recording: its 6 frames (1.00 s) are kept where it went");
+    const WalkedGif gif = walk_gif(read_bytes(folder / "renamed" / "screenrec000.gif"));
+    EXPECT_TRUE(gif.whole);
+    EXPECT_EQ(gif.delays_cs.size(), 6u);
+}
+
 // Frames still queued when the recording is stopped are written before the
 // file is ended. The encoder is held at its first write while more frames are
 // queued and the stop is asked for, so they are surely waiting then.
