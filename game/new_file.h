@@ -36,9 +36,9 @@ bool seek_file_to(std::FILE* file, std::int64_t offset);
 // Where `file`, opened at `path`, is now.
 FilePlace file_place(std::FILE* file, const std::filesystem::path& path);
 
-// Removes `file`, opened at `path`, by its name, only if that name still
-// holds it (it is told from another file just before, while it is still
-// open), then closes it. True when it was removed.
+// Closes `file`, opened at `path`, and removes it by its name, only if that
+// name still holds it: it is told from another file put there just before
+// it is removed. True when it was removed.
 bool close_and_remove_if_at_name(std::FILE* file, const std::filesystem::path& path);
 
 } // namespace game

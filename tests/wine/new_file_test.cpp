@@ -116,6 +116,16 @@ TEST_F(WineNewFileTest, AFileTheGameHoldsOpenCanNeitherBeRenamedNorRemoved)
     EXPECT_EQ(run.output, "held\n");
 }
 
+TEST_F(WineNewFileTest, AFileIsRemovedOnlyWhereItsNameStillHoldsIt)
+{
+    write("other.png", "other");
+    const ProgramRun run = new_file("remove screenrec000.gif other.png");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "other kept, made removed\n");
+    EXPECT_EQ(read("other.png"), "other");
+    EXPECT_FALSE(fs::exists(fs::path(folder.path) / "screenrec000.gif"));
+}
+
 TEST_F(WineNewFileTest, ARecordingPastTwoGibIsCutBackToItsLastWholeFrame)
 {
     // The frames lie past 3 GiB, the file sparse before them: nothing that
