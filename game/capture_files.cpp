@@ -58,13 +58,20 @@ std::optional<std::string> write_capture_file_from(const std::filesystem::path& 
     std::string name;
     std::FILE* file = open_new_capture_file(folder, stem, extension, first_number, name, error);
     if (file == nullptr) return std::nullopt;
-    const bool written = std::fwrite(bytes, 1, size, file) == size;
-    const int write_errno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed) return name;
-    error = std::strerror(written ? errno : write_errno);
-    std::error_code ignored;
-    std::filesystem::remove(folder / name, ignored);
+    // Every byte reaches the system before the close, so that a write that
+    // fails is known while the file is open and can be told from another
+    // put at its name since.
+    errno = 0;
+    const bool written = std::fwrite(bytes, 1, size, file) == size && std::fflush(file) == 0;
+    if (!written) {
+        error = std::strerror(errno != 0 ? errno : EIO);
+        close_and_remove_if_at_name(file, folder / name);
+        return std::nullopt;
+    }
+    if (std::fclose(file) == 0) return name;
+    // The file is closed and can no longer be told from another of its name:
+    // it is left.
+    error = std::strerror(errno);
     return std::nullopt;
 }
 

@@ -36,7 +36,8 @@ int lowest_free_capture_number(const std::filesystem::path& folder, std::string_
 
 // Writes `bytes` to a new file of the lowest free name in `folder`, never over
 // an existing one. Returns the name written, or nothing with `error` set; a
-// partly written file is removed again.
+// partly written file is removed again if its name still holds it (one whose
+// close alone failed is left, as it can no longer be told from another).
 std::optional<std::string> write_new_capture_file(const std::filesystem::path& folder, std::string_view stem,
                                                   std::string_view extension, const void* bytes, std::size_t size,
                                                   std::string& error);

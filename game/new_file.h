@@ -1,5 +1,5 @@
 // Creating a capture file without ever replacing one, and the open file's
-// offsets, cut-back and place. Each platform has its own definition, chosen by
+// offsets, cut-back, place and removal. Each platform has its own definition, chosen by
 // the build: platform/posix/ or platform/windows/.
 #pragma once
 
@@ -29,7 +29,16 @@ std::int64_t file_offset(std::FILE* file);
 // holds by now, and leaves it positioned there; false with errno set.
 bool cut_file_to(std::FILE* file, std::int64_t size);
 
+// Puts `file` at `offset` bytes, in 64 bits on every platform; false with
+// errno set.
+bool seek_file_to(std::FILE* file, std::int64_t offset);
+
 // Where `file`, opened at `path`, is now.
 FilePlace file_place(std::FILE* file, const std::filesystem::path& path);
+
+// Closes `file`, opened at `path`, and removes it by its name, only if that
+// name still holds it: it is told from another file put there just before
+// it is removed. True when it was removed.
+bool close_and_remove_if_at_name(std::FILE* file, const std::filesystem::path& path);
 
 } // namespace game

@@ -3,20 +3,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <system_error>
+#include <utility>
 
 #include "game/capture_files.h"
 #include "game/game.h"
 #include "game/gif_palette.h"
 
 namespace game {
-
-// ---------------------------------------------------------------------------
-// Constants
-// ---------------------------------------------------------------------------
-
-// A GIF's last byte, after its last frame.
-static constexpr char GIF_TRAILER = 0x3b;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -29,21 +24,19 @@ int frame_delay_cs(double seconds, long stamped_cs)
     return static_cast<int>(delay < MIN_FRAME_DELAY_CS ? MIN_FRAME_DELAY_CS : delay);
 }
 
-// Closes a recording's file and removes it, if its name still holds it: a
-// name given to another file since is left alone.
-static void remove_if_at_name(std::FILE* file, const std::filesystem::path& path)
-{
-    const bool ours = file_place(file, path) == FILE_AT_NAME;
-    std::fclose(file);
-    std::error_code ignored;
-    if (ours) std::filesystem::remove(path, ignored);
-}
-
 bool start_recording(Recording& recording, const std::filesystem::path& folder, int width, int height, double now,
                      std::string& error)
 {
     if (width <= 0 || height <= 0) {
         error = "the window has no size";
+        return false;
+    }
+    // The frame's memory before the file: a recording that cannot have it leaves no file.
+    std::vector<std::uint8_t> held;
+    try {
+        held.assign(static_cast<std::size_t>(width) * height, 0);
+    } catch (const std::bad_alloc&) {
+        error = std::strerror(ENOMEM);
         return false;
     }
     std::string name;
@@ -60,19 +53,22 @@ bool start_recording(Recording& recording, const std::filesystem::path& folder, 
         encoder = nullptr;
     }
     if (encoder == nullptr) {
-        remove_if_at_name(file, folder / name);
+        close_and_remove_if_at_name(file, folder / name);
         return false;
     }
-    recording = {encoder, file, folder / name, name, width, height, {}, false, now, 0, 0, header_bytes, false, {}};
-    recording.held.assign(static_cast<std::size_t>(width) * height, 0);
+    // The folder's path as it is now, so that a working folder renamed while
+    // recording ("." follows it) is told from one that stays.
+    std::error_code no_path;
+    std::filesystem::path path = std::filesystem::absolute(folder / name, no_path);
+    if (no_path) path = folder / name;
+    recording = {encoder, file, std::move(path), name,  width, height, std::move(held), false, now,
+                 0,       0,    header_bytes,    false, {}};
     return true;
 }
 
-// Writes the held frame, shown until `now`.
-static bool write_held_frame(Recording& recording, double now)
+// Writes one GIF frame of the held picture, shown `delay` centiseconds.
+static bool write_held_picture(Recording& recording, int delay)
 {
-    if (!recording.holding || recording.failed) return !recording.failed;
-    const int delay = frame_delay_cs(now - recording.started, recording.stamped_cs);
     if (!gif_encoder_add_frame(recording.encoder, recording.held.data(), delay, recording.error)) {
         recording.failed = true;
         return false;
@@ -87,6 +83,23 @@ static bool write_held_frame(Recording& recording, double now)
     recording.stamped_cs += delay;
     recording.frames++;
     recording.whole_bytes = whole_bytes;
+    return true;
+}
+
+// Writes the held frame, shown until `now`.
+static bool write_held_frame(Recording& recording, double now)
+{
+    if (!recording.holding || recording.failed) return !recording.failed;
+    int delay = frame_delay_cs(now - recording.started, recording.stamped_cs);
+    // A delay longer than a GIF frame holds (the game stopped for minutes)
+    // is shown by the same picture again, so that the delays add up.
+    while (delay > MAX_GIF_DELAY_CS) {
+        const int part =
+            delay - MAX_GIF_DELAY_CS < MIN_FRAME_DELAY_CS ? MAX_GIF_DELAY_CS - MIN_FRAME_DELAY_CS : MAX_GIF_DELAY_CS;
+        if (!write_held_picture(recording, part)) return false;
+        delay -= part;
+    }
+    if (!write_held_picture(recording, delay)) return false;
     recording.holding = false;
     return true;
 }
@@ -113,16 +126,16 @@ bool add_recording_frame(Recording& recording, FramePixels frame, double now)
     return true;
 }
 
-// After a failed write the file ends in part of a frame: it is cut back to the
-// last whole frame and given its end, so that it is a shorter GIF of what was
-// recorded until then. This goes through the open file, never its name, which
-// may hold another file by now (the player may have renamed the recording and
-// put something else there).
-static bool cut_back_to_whole_frames(Recording& recording)
+// After a failed write the file may hold part of a frame after the trailer of
+// the last whole one: it is cut back to that trailer, so that it is a shorter
+// GIF of what was recorded until then. It is a whole GIF even when the cut
+// fails, as viewers stop at the trailer. This goes through the open file,
+// never its name, which may hold another file by now (the player may have
+// renamed the recording and put something else there).
+static void cut_back_to_whole_frames(Recording& recording)
 {
     std::clearerr(recording.file);
-    return cut_file_to(recording.file, recording.whole_bytes) && std::fputc(GIF_TRAILER, recording.file) != EOF &&
-           std::fflush(recording.file) == 0;
+    cut_file_to(recording.file, recording.whole_bytes);
 }
 
 bool stop_recording(Recording& recording, double now, RecordingSummary& summary, std::string& error)
@@ -135,22 +148,19 @@ bool stop_recording(Recording& recording, double now, RecordingSummary& summary,
         std::string ignored;
         gif_encoder_finish(recording.encoder, ignored);
     }
-    summary = {recording.name, true, recording.frames, recording.stamped_cs, FILE_AT_NAME};
-    if (!good) summary.kept = cut_back_to_whole_frames(recording);
-    summary.place = file_place(recording.file, recording.path);
-    // A file with no whole frame is not worth keeping, if it is still ours to remove.
-    const bool remove = !good && (!summary.kept || recording.frames == 0) && summary.place == FILE_AT_NAME;
-    // Every byte went out unbuffered: a close that fails leaves the file as written.
-    if (std::fclose(recording.file) != 0 && good) {
+    if (!good) cut_back_to_whole_frames(recording);
+    summary = {recording.name, good || recording.frames > 0, recording.frames, recording.stamped_cs,
+               file_place(recording.file, recording.path)};
+    if (!good && recording.frames == 0) {
+        // A file with no whole frame is not worth keeping, if it is still ours to remove.
+        close_and_remove_if_at_name(recording.file, recording.path);
+    } else if (std::fclose(recording.file) != 0 && good) {
+        // Every byte went out unbuffered: a close that fails leaves the file as written.
         recording.error = std::strerror(errno);
         good = false;
     }
-    if (remove) {
-        std::error_code ignored;
-        std::filesystem::remove(recording.path, ignored);
-    }
-    if (remove || summary.place == FILE_REMOVED || summary.place == FOLDER_REMOVED) summary.kept = false;
-    if (!summary.kept || recording.frames == 0) {
+    if (summary.place == FILE_REMOVED || summary.place == FOLDER_REMOVED) summary.kept = false;
+    if (!summary.kept) {
         summary.frames = 0;
         summary.shown_cs = 0;
     }

@@ -1,7 +1,7 @@
 // A GIF recording written into its file as it runs: the file is reserved at
 // the start, each frame is written once the next one tells how long it was
-// shown, and a write that fails leaves the frames written whole as a shorter
-// GIF. The file grows, memory does not. The encoder is game/gif_encoder.h;
+// shown, the file a whole GIF after each, and a write that fails leaves the
+// frames written whole as a shorter GIF. The file grows, memory does not. The encoder is game/gif_encoder.h;
 // the thread that feeds it frames from the queue is options/own_capture/.
 #pragma once
 
@@ -32,15 +32,15 @@ inline constexpr int MIN_FRAME_DELAY_CS = 2; // centiseconds; viewers slow short
 struct Recording {
     GifEncoder* encoder;            // nothing while no recording runs
     std::FILE* file;                // the file reserved at the start, written frame by frame
-    std::filesystem::path path;     // of `file`
+    std::filesystem::path path;     // of `file`, absolute: where it was made
     std::string name;               // of `file`, without the folder
     int width, height;              // pixels of every frame: the window's size at the start
     std::vector<std::uint8_t> held; // palette indices of the frame waiting for its delay
     bool holding;                   // `held` holds a frame
     double started;                 // seconds, on the caller's clock, when the first frame was taken
     long stamped_cs;                // centiseconds of delay given to the frames written so far
-    int frames;                     // frames written whole
-    std::int64_t whole_bytes;       // bytes of the file up to the end of the last whole frame
+    int frames;                     // GIF frames written whole
+    std::int64_t whole_bytes;       // bytes of the file up to the trailer after the last whole frame
     bool failed;                    // a write went wrong; `error` says how
     std::string error;
 };
@@ -48,8 +48,8 @@ struct Recording {
 // How a recording ended.
 struct RecordingSummary {
     std::string name; // the file's name
-    bool kept;        // the file holds a GIF; false when it was removed again or is gone
-    int frames;       // frames in the file
+    bool kept;        // the file holds a GIF of its frames; false when it was removed again or is gone
+    int frames;       // GIF frames in the file; a picture shown longer than one holds takes more
     long shown_cs;    // centiseconds: the delays of those frames added up
     FilePlace place;  // where the file was when it was closed
 };
@@ -77,19 +77,20 @@ int frame_delay_cs(double seconds, long stamped_cs);
 bool start_recording(Recording& recording, const std::filesystem::path& folder, int width, int height, double now,
                      std::string& error);
 
-// Adds a frame taken at `now`, and writes the frame before it. Pixels outside
-// the recording's size are cut off, missing ones black; a larger frame keeps
-// its top left. False, with the recording failed, when the file could not be
-// written.
+// Adds a frame taken at `now`, and writes the frame before it, with the GIF's
+// trailer after it. A frame shown longer than MAX_GIF_DELAY_CS is written
+// again until its delays add up. Pixels outside the recording's size are cut
+// off, missing ones black; a larger frame keeps its top left. False, with the
+// recording failed, when the file could not be written.
 bool add_recording_frame(Recording& recording, FramePixels frame, double now);
 
-// Ends the recording at `now`: the last frame and the file's end are written
-// and the file closed. A recording that failed is cut back to its last whole
-// frame and closed as a shorter GIF, or removed when no frame was whole; the
-// result is then false, with `error` set. Both work through the open file:
-// one that has left its name (moved, or another file put at the name) is
-// still cut back, and is never removed; nothing its name now holds is
-// touched. The recording is over afterwards.
+// Ends the recording at `now`: the last frame is written and the file
+// closed. A recording that failed is cut back to the trailer after its last
+// whole frame and closed as a shorter GIF, or removed when no frame was
+// whole; the result is then false, with `error` set. Both work through the
+// open file: one that has left its name (moved, or another file put at the
+// name) is still cut back, and is never removed; nothing its name now holds
+// is touched. The recording is over afterwards.
 bool stop_recording(Recording& recording, double now, RecordingSummary& summary, std::string& error);
 
 // What became of a recording that is no longer at its name, for its log

@@ -1,16 +1,26 @@
 // The GIF encoder on Debian's giflib. giflib hands its output over in small
 // pieces; they are gathered into one buffer and written to the file a whole
-// frame at a time, so that the buffer never holds more than one frame and a
-// game killed between two writes leaves a file that ends on a whole frame.
-// A write that fails may still have put out part of its frame: the recording
-// then cuts the file back to where its last whole frame ended (stop_recording).
+// frame at a time, so that the buffer never holds more than one frame. The
+// file ends in the GIF's trailer after every frame, so that a game killed at
+// any moment (SIGKILL, an abort, a hung display) leaves a whole GIF of the
+// frames written so far. The next frame goes over that trailer, in two writes:
+// first all of it but its first byte, after the trailer, with a new trailer
+// at its end, then its first byte over the old trailer. Until that last byte
+// is written a viewer stops at the old trailer, so the file is a whole GIF at
+// every moment, even when a write is cut short. A write that fails may still
+// have put out part of its frame after the trailer: the recording then cuts
+// the file back to where the trailer of its last whole frame ends
+// (stop_recording).
 #include "game/gif_encoder.h"
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <gif_lib.h>
+
+#include "game/new_file.h"
 
 namespace game {
 
@@ -18,36 +28,67 @@ namespace game {
 static constexpr char LOOP_APPLICATION[] = "NETSCAPE2.0";
 static constexpr unsigned char LOOP_FOREVER[] = {1, 0, 0}; // sub-block 1, loop count 0 (little endian)
 static constexpr int COLOR_RESOLUTION = 8;                 // bits per primary in the palette
+static constexpr std::uint8_t GIF_TRAILER = 0x3b;          // a GIF's last byte, after its last frame
 
 struct GifEncoder {
     GifFileType* gif;
     std::FILE* file;
     std::vector<std::uint8_t> pending; // encoded bytes not yet written; the capacity is kept
     int width, height;                 // pixels
+    bool header_written;               // the file ends in a trailer, just before its position
+    bool out_of_memory;                // `pending` could not take what giflib gave
 };
 
+// giflib is C: nothing may be thrown through it. Output that finds no memory
+// is refused, and giflib reports a failed write.
 static int gather_output(GifFileType* gif, const GifByteType* data, int length)
 {
     auto* encoder = static_cast<GifEncoder*>(gif->UserData);
-    encoder->pending.insert(encoder->pending.end(), data, data + length);
+    try {
+        encoder->pending.insert(encoder->pending.end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        encoder->out_of_memory = true;
+        return 0;
+    }
     return length;
 }
 
-static std::string giflib_error(int code)
+static std::string giflib_error(const GifEncoder* encoder, int code)
 {
+    if (encoder->out_of_memory) return std::strerror(ENOMEM);
     const char* text = GifErrorString(code);
     return text != nullptr ? text : "GIF encoding failed";
 }
 
-// Writes what giflib has given so far.
+// Writes `size` bytes at `offset` of the file, straight through to the system.
+static bool write_at(std::FILE* file, std::int64_t offset, const std::uint8_t* bytes, std::size_t size)
+{
+    return seek_file_to(file, offset) && std::fwrite(bytes, 1, size, file) == size && std::fflush(file) == 0;
+}
+
+// Writes what giflib has given so far, the header or a frame, with the
+// trailer after it, from the file's position: over the trailer just before
+// it once the header is there, its first byte last. The file is left at its
+// new end, just after the new trailer.
 static bool write_pending(GifEncoder* encoder, std::string& error)
 {
-    const std::size_t size = encoder->pending.size();
+    std::vector<std::uint8_t>& bytes = encoder->pending;
     errno = 0;
-    const bool written =
-        std::fwrite(encoder->pending.data(), 1, size, encoder->file) == size && std::fflush(encoder->file) == 0;
+    const std::int64_t at = file_offset(encoder->file);
+    bool written = !bytes.empty() && at >= 0;
+    if (written) {
+        // The capacity is kept, so this takes no memory after the first frames.
+        bytes.push_back(GIF_TRAILER);
+        const std::int64_t first = encoder->header_written ? at - 1 : at; // over the old trailer
+        const std::size_t skipped = encoder->header_written ? 1 : 0;      // the first byte, written last
+        written = write_at(encoder->file, first + static_cast<std::int64_t>(skipped), bytes.data() + skipped,
+                           bytes.size() - skipped) &&
+                  (skipped == 0 || write_at(encoder->file, first, bytes.data(), skipped)) &&
+                  seek_file_to(encoder->file, first + static_cast<std::int64_t>(bytes.size()));
+        encoder->header_written = encoder->header_written || written;
+    }
     if (!written) error = std::strerror(errno != 0 ? errno : EIO);
-    encoder->pending.clear();
+    bytes.clear();
     return written;
 }
 
@@ -64,11 +105,17 @@ GifEncoder* gif_encoder_start(std::FILE* file, int width, int height, const GifP
     // The frames are gathered here already: the stream writes each straight
     // through, and keeps nothing of a failed write to try again later.
     std::setvbuf(file, nullptr, _IONBF, 0);
-    auto* encoder = new GifEncoder{nullptr, file, {}, width, height};
+    GifEncoder* encoder = nullptr;
+    try {
+        encoder = new GifEncoder{nullptr, file, {}, width, height, false, false};
+    } catch (const std::bad_alloc&) {
+        error = std::strerror(ENOMEM);
+        return nullptr;
+    }
     int code = 0;
     encoder->gif = EGifOpen(encoder, gather_output, &code);
     if (encoder->gif == nullptr) {
-        error = giflib_error(code);
+        error = giflib_error(encoder, code);
         delete encoder;
         return nullptr;
     }
@@ -82,7 +129,7 @@ GifEncoder* gif_encoder_start(std::FILE* file, int width, int height, const GifP
                    EGifPutScreenDesc(encoder->gif, width, height, COLOR_RESOLUTION, 0, map) == GIF_OK &&
                    put_loop_extension(encoder->gif);
     GifFreeMapObject(map);
-    if (!started) error = giflib_error(encoder->gif->Error);
+    if (!started) error = giflib_error(encoder, encoder->gif->Error);
     started = started && write_pending(encoder, error);
     if (!started) {
         EGifCloseFile(encoder->gif, &code);
@@ -107,8 +154,9 @@ bool gif_encoder_add_frame(GifEncoder* encoder, const std::uint8_t* indices, int
         good = EGifPutLine(gif, row, encoder->width) == GIF_OK;
     }
     if (!good) {
-        error = giflib_error(gif->Error);
+        error = giflib_error(encoder, gif->Error);
         encoder->pending.clear();
+        encoder->out_of_memory = false;
         return false;
     }
     return write_pending(encoder, error);
@@ -117,9 +165,9 @@ bool gif_encoder_add_frame(GifEncoder* encoder, const std::uint8_t* indices, int
 bool gif_encoder_finish(GifEncoder* encoder, std::string& error)
 {
     int code = 0;
-    bool good = EGifCloseFile(encoder->gif, &code) == GIF_OK;
-    if (!good) error = giflib_error(code);
-    good = good && write_pending(encoder, error);
+    const bool good = EGifCloseFile(encoder->gif, &code) == GIF_OK;
+    if (!good) error = giflib_error(encoder, code);
+    // giflib's last output is the trailer, which the file ends in already.
     delete encoder;
     return good;
 }

@@ -16,6 +16,9 @@
 #include "game/capture.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -129,15 +132,22 @@ static void report_recording(bool saved, const RecordingSummary& summary, long d
     }
 }
 
-// Ends the recording under way and saves it.
+// Ends the recording under way and saves it. With no memory left for the
+// summary's words, the file, whole after every frame, is as the worker left
+// it.
 static void end_recording()
 {
     if (!recording_worker_running()) return;
-    RecordingSummary summary;
-    long dropped = 0;
-    std::string error;
-    const bool saved = stop_recording_worker(GetTime(), summary, dropped, error);
-    report_recording(saved, summary, dropped, error, "could not be saved");
+    try {
+        RecordingSummary summary;
+        long dropped = 0;
+        std::string error;
+        const bool saved = stop_recording_worker(GetTime(), summary, dropped, error);
+        report_recording(saved, summary, dropped, error, "could not be saved");
+    } catch (const std::bad_alloc&) {
+        TraceLog(LOG_WARNING, "SYSTEM: GIF recording ended, but its summary found no memory: %s",
+                 std::strerror(ENOMEM));
+    }
 }
 
 // A recording whose file could not be written stops with one warning; the game goes on.
@@ -229,7 +239,13 @@ static void record()
         std::string error;
         const bool readable = find_pixel_reading();
         if (!readable) error = "OpenGL cannot read the frame";
-        if (!readable || !start_recording_worker(".", width, height, now, name, error)) {
+        bool started = false;
+        try {
+            started = readable && start_recording_worker(".", width, height, now, name, error);
+        } catch (const std::bad_alloc&) {
+            error = std::strerror(ENOMEM);
+        }
+        if (!started) {
             TraceLog(LOG_WARNING, "SYSTEM: [%s] GIF recording could not be started: %s", name.c_str(), error.c_str());
             recording_state = {};
             return;

@@ -1,7 +1,11 @@
 #include "options/own_capture/recording_worker.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -40,9 +44,16 @@ static RecordingWorker worker;
 // Functions
 // ---------------------------------------------------------------------------
 
+// The text of an error thrown in a capture path: memory, most likely.
+static std::string thrown_error_text(const std::exception& thrown)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&thrown) != nullptr) return std::strerror(ENOMEM);
+    return thrown.what();
+}
+
 // The worker: encodes and writes the queued frames in order, until the stop
 // or a failed write, then ends the file.
-static void encode_queued_frames()
+static void encode_frames()
 {
     std::unique_lock lock(worker.mutex);
     bool good = true;
@@ -70,6 +81,32 @@ static void encode_queued_frames()
     worker.ended = true;
 }
 
+// The same, and what is thrown on the way (no memory for the log's strings)
+// ends the recording as a failed write does. The file ends in its trailer
+// after every frame, so what is on disk stays a whole GIF.
+static void encode_queued_frames()
+{
+    try {
+        encode_frames();
+    } catch (const std::exception& thrown) {
+        std::lock_guard lock(worker.mutex);
+        worker.result = false;
+        worker.summary = {};
+        worker.summary.kept = worker.recording.frames > 0;
+        worker.summary.frames = worker.recording.frames;
+        worker.summary.shown_cs = worker.recording.stamped_cs;
+        if (worker.recording.file != nullptr) std::fclose(worker.recording.file);
+        worker.recording = {};
+        worker.error.clear();
+        try {
+            worker.error = thrown_error_text(thrown);
+        } catch (const std::exception&) {
+            // The warning then goes without its reason.
+        }
+        worker.ended = true;
+    }
+}
+
 bool start_recording_worker(const std::filesystem::path& folder, int width, int height, double now, std::string& name,
                             std::string& error)
 {
@@ -81,16 +118,28 @@ bool start_recording_worker(const std::filesystem::path& folder, int width, int 
     }
     if (!start_recording(worker.recording, folder, width, height, now, error)) return false;
     name = worker.recording.name;
-    make_frame_queue(worker.queue, RECORDING_QUEUE_SLOTS, width, height);
+    try {
+        make_frame_queue(worker.queue, RECORDING_QUEUE_SLOTS, width, height);
+    } catch (const std::exception& thrown) {
+        // No memory for the frames' slots: no recording, and no file left of it.
+        error = thrown_error_text(thrown);
+        worker.recording.failed = true;
+        RecordingSummary summary;
+        std::string ignored;
+        stop_recording(worker.recording, now, summary, ignored);
+        worker.queue = {};
+        return false;
+    }
     worker.stopping = false;
     worker.stop_time = now;
     worker.ended = false;
     worker.result = false;
     try {
         worker.thread = start_worker_thread(encode_queued_frames);
-    } catch (const std::system_error& no_thread) {
-        // A thread or process limit: no recording, and no file left of it.
-        error = std::string("the encoder's thread could not be made: ") + no_thread.what();
+    } catch (const std::exception& no_thread) {
+        // A thread or process limit, or no memory for the thread: no
+        // recording, and no file left of it.
+        error = std::string("the encoder's thread could not be made: ") + thrown_error_text(no_thread);
         worker.recording.failed = true;
         RecordingSummary summary;
         std::string ignored;

@@ -1,9 +1,12 @@
 #include "options/own_capture/screenshot_worker.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -68,6 +71,34 @@ static void write_files(const unsigned char* png, int size, int files, int width
     }
 }
 
+// Encodes the screenshot turned round into `worker->rgba` (when `turned`)
+// and writes its `files` files; one result each. A screenshot that finds no
+// memory is one failure each.
+static void write_screenshot(bool turned, int files, int width, int height, std::vector<ScreenshotResult>& results)
+{
+    if (!turned) {
+        for (int i = 0; i < files; i++) {
+            results.push_back({capture_file_name(SCREENSHOT_STEM,
+                                                 lowest_free_capture_number(".", SCREENSHOT_STEM, SCREENSHOT_EXTENSION),
+                                                 SCREENSHOT_EXTENSION),
+                               false, std::strerror(ENOMEM), width, height});
+        }
+        return;
+    }
+    // raylib's PNG writer is plain code over memory of the C library's
+    // allocator: nothing of raylib's window or log.
+    const Image image = {worker->rgba.data(), width, height, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+    int size = 0;
+    unsigned char* png = ExportImageToMemory(image, SCREENSHOT_EXTENSION.data(), &size);
+    try {
+        write_files(png, size, files, width, height, results);
+    } catch (...) {
+        MemFree(png);
+        throw;
+    }
+    MemFree(png);
+}
+
 // The thread: each queued screenshot in order, until told to stop with none left.
 static void write_queued_screenshots()
 {
@@ -81,23 +112,32 @@ static void write_queued_screenshots()
         const int width = slot->width;
         const int height = slot->height;
         lock.unlock();
-        turn_screenshot_round(*slot, worker->rgba);
+        bool turned = true;
+        try {
+            turn_screenshot_round(*slot, worker->rgba);
+        } catch (const std::bad_alloc&) {
+            turned = false;
+        }
         lock.lock();
         release_screenshot(*slot);
         worker->freed.notify_all();
         lock.unlock();
 
-        // raylib's PNG writer is plain code over memory of the C library's
-        // allocator: nothing of raylib's window or log.
-        const Image image = {worker->rgba.data(), width, height, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
-        int size = 0;
-        unsigned char* png = ExportImageToMemory(image, SCREENSHOT_EXTENSION.data(), &size);
         std::vector<ScreenshotResult> written;
-        write_files(png, size, files, width, height, written);
-        MemFree(png);
+        try {
+            write_screenshot(turned, files, width, height, written);
+        } catch (const std::exception&) {
+            // No memory even for the results: the screenshot is lost, and the
+            // files of the others are kept.
+            written.clear();
+        }
 
         lock.lock();
-        for (ScreenshotResult& result : written) worker->results.push_back(std::move(result));
+        try {
+            for (ScreenshotResult& result : written) worker->results.push_back(std::move(result));
+        } catch (const std::exception&) {
+            // Results that find no room in the log's list are not told.
+        }
         worker->writing = false;
         worker->freed.notify_all();
     }
@@ -105,12 +145,19 @@ static void write_queued_screenshots()
 
 ScreenshotSlot* claim_screenshot_slot(int width, int height, std::string& error)
 {
-    if (worker == nullptr) worker = new ScreenshotWorker{{}, {}, {}, {}, {}, false, false, {}, {}};
+    if (worker == nullptr) worker = new (std::nothrow) ScreenshotWorker{{}, {}, {}, {}, {}, false, false, {}, {}};
+    if (worker == nullptr) {
+        error = std::strerror(ENOMEM);
+        return nullptr;
+    }
     if (!worker->thread.joinable()) {
         try {
             worker->thread = start_worker_thread(write_queued_screenshots);
         } catch (const std::system_error& e) {
             error = std::string("no thread could be made for it: ") + e.what();
+            return nullptr;
+        } catch (const std::bad_alloc&) {
+            error = std::string("no thread could be made for it: ") + std::strerror(ENOMEM);
             return nullptr;
         }
     }
@@ -124,7 +171,12 @@ ScreenshotSlot* claim_screenshot_slot(int width, int height, std::string& error)
         }
     }
     // A free slot is not the thread's: it is sized and filled without the lock.
-    fit_screenshot_slot(*slot, width, height);
+    try {
+        fit_screenshot_slot(*slot, width, height);
+    } catch (const std::bad_alloc&) {
+        error = std::strerror(ENOMEM);
+        return nullptr;
+    }
     return slot;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/capture_files.h"
 #include "game/frame_queue.h"
 #include "game/gif_palette.h"
 #include "game/recording.h"
@@ -38,6 +41,27 @@ bool gate_shut = false;
 bool gate_reached = false; // a write waits at the shut gate
 std::thread::id test_thread;
 } // namespace
+
+// A file put at a name while a file is closed. The binary is linked with
+// --wrap=fclose too: once armed, the next call of fclose first moves
+// whatever is at the name to moved.gif and writes another file there, as a
+// player (or another program) may do at any moment, and then closes.
+namespace {
+std::filesystem::path swap_at_close; // empty: not armed
+constexpr const char* SWAPPED_IN = "a file put at the name\n";
+} // namespace
+
+extern "C" int __real_fclose(std::FILE* file);
+extern "C" int __wrap_fclose(std::FILE* file)
+{
+    if (!swap_at_close.empty()) {
+        const std::filesystem::path name = std::exchange(swap_at_close, {});
+        std::error_code ignored;
+        std::filesystem::rename(name, name.parent_path() / "moved.gif", ignored);
+        std::ofstream(name) << SWAPPED_IN;
+    }
+    return __real_fclose(file);
+}
 
 extern "C" int __real_fflush(std::FILE* file);
 extern "C" int __wrap_fflush(std::FILE* file)
@@ -217,7 +241,9 @@ TEST_F(RecordingFolder, TheFileIsReservedAtTheStartAndGrowsFrameByFrame)
     EXPECT_EQ(recording.name, "screenrec001.gif");
     ASSERT_TRUE(fs::exists(folder / "screenrec001.gif")) << "the file is not reserved at the start";
 
-    // Each frame is written once the next one tells its delay.
+    // Each frame is written once the next one tells its delay, and the file
+    // is a whole GIF of the frames so far after each, as a game killed then
+    // leaves it.
     constexpr int FRAMES = 12;
     std::uintmax_t size = fs::file_size(folder / "screenrec001.gif");
     for (int i = 0; i < FRAMES; i++) {
@@ -229,6 +255,9 @@ TEST_F(RecordingFolder, TheFileIsReservedAtTheStartAndGrowsFrameByFrame)
             EXPECT_GT(now, size) << "frame " << i - 1 << " is not in the file";
         }
         size = now;
+        const WalkedGif so_far = walk_gif(read_bytes(folder / "screenrec001.gif"));
+        EXPECT_TRUE(so_far.whole) << "the file is not a whole GIF with " << i << " frames written";
+        EXPECT_EQ(so_far.delays_cs.size(), static_cast<std::size_t>(i));
     }
     RecordingSummary summary;
     ASSERT_TRUE(stop_recording(recording, 12.0, summary, error)) << error;
@@ -243,6 +272,47 @@ TEST_F(RecordingFolder, TheFileIsReservedAtTheStartAndGrowsFrameByFrame)
     EXPECT_EQ(gif.total_cs(), 200);
     std::ifstream older(folder / "screenrec000.gif");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "older");
+}
+
+// A GIF frame's delay is 16 bits of centiseconds, at most 655.35 s. A gap
+// longer than that (the game stopped with Ctrl+Z, say) is the same picture
+// again, so that the file's time is the recording's.
+TEST_F(RecordingFolder, AGapLongerThanAGifDelayHoldsIsShownByTheSamePictureAgain)
+{
+    struct Case {
+        const char* what;
+        double gap;       // seconds between the first frame and the second
+        int first_frames; // GIF frames of the first picture
+    };
+    const Case cases[] = {
+        {"a gap that fits", 655.35, 1},
+        {"700 s", 700.20, 2},
+        {"a centisecond past the most", 655.36, 2},
+        {"over twice the most", 1400.00, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recording recording = {};
+        std::string error;
+        ASSERT_TRUE(start_recording(recording, folder, WIDTH, HEIGHT, 0.0, error)) << error;
+        const auto first = noise_frame(random);
+        const auto second = noise_frame(random);
+        ASSERT_TRUE(add_recording_frame(recording, {first.data(), WIDTH, HEIGHT, false, false}, 0.0));
+        ASSERT_TRUE(add_recording_frame(recording, {second.data(), WIDTH, HEIGHT, false, false}, c.gap));
+        RecordingSummary summary;
+        ASSERT_TRUE(stop_recording(recording, c.gap + 0.5, summary, error)) << error;
+        const long recorded_cs = std::lround((c.gap + 0.5) * 100.0);
+        EXPECT_EQ(summary.shown_cs, recorded_cs);
+        EXPECT_EQ(summary.frames, c.first_frames + 1);
+
+        const WalkedGif gif = walk_gif(read_bytes(folder / summary.name));
+        EXPECT_TRUE(gif.whole);
+        EXPECT_EQ(gif.total_cs(), recorded_cs) << "the file's frames do not add up to the time recorded";
+        ASSERT_EQ(gif.delays_cs.size(), static_cast<std::size_t>(c.first_frames + 1));
+        for (int delay : gif.delays_cs) EXPECT_GE(delay, MIN_FRAME_DELAY_CS);
+        EXPECT_EQ(gif.delays_cs.back(), 50);
+        fs::remove(folder / summary.name);
+    }
 }
 
 TEST_F(RecordingFolder, FramesDroppedByAFullQueueGiveTheirTimeToTheFrameBefore)
@@ -406,6 +476,108 @@ TEST_F(RecordingFolder, AFailedWriteLeavesTheWholeFramesAsAShorterGifAndNothingE
     }
 }
 
+// The file of a recording whose disk is full by the end of its last whole
+// frame: no byte more fits, not even the GIF's trailer. The child process
+// records `frames` frames, then may write no more than the file holds, and
+// stops; its exit status is the number of frames the summary says are kept,
+// or 255 when the stop did not fail with EFBIG.
+int stop_with_a_full_disk(const fs::path& folder, int frames)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        std::mt19937 random(5);
+        Recording recording = {};
+        std::string error;
+        if (!start_recording(recording, folder, WIDTH, HEIGHT, 0.0, error)) _exit(253);
+        for (int i = 0; i < frames; i++) {
+            const auto rgba = noise_frame(random);
+            if (!add_recording_frame(recording, {rgba.data(), WIDTH, HEIGHT, false, false}, i / 6.0)) _exit(252);
+        }
+        rlimit limits = {};
+        getrlimit(RLIMIT_FSIZE, &limits);
+        limits.rlim_cur = static_cast<rlim_t>(fs::file_size(recording.path));
+        if (setrlimit(RLIMIT_FSIZE, &limits) != 0) _exit(254);
+        RecordingSummary summary;
+        const bool saved = stop_recording(recording, frames / 6.0, summary, error);
+        if (saved || error != std::strerror(EFBIG)) _exit(255);
+        _exit(summary.kept ? summary.frames : 0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(RecordingFolder, ADiskFullAtTheEndOfTheLastWholeFrameKeepsEveryWholeFrame)
+{
+    constexpr int FRAMES = 19; // the last is held for its delay when the disk fills
+    const int kept = stop_with_a_full_disk(folder, FRAMES);
+    ASSERT_GE(kept, 0) << "the child could not record";
+    ASSERT_LT(kept, 250) << "the child could not start, record or set the limit, or the stop did not fail";
+    EXPECT_EQ(kept, FRAMES - 1) << "the summary does not tell the frames kept";
+    const fs::path gif_path = folder / "screenrec000.gif";
+    ASSERT_TRUE(fs::exists(gif_path)) << "the whole frames are lost";
+    const WalkedGif gif = walk_gif(read_bytes(gif_path));
+    EXPECT_TRUE(gif.whole) << "the file kept is not a whole GIF";
+    EXPECT_EQ(gif.delays_cs.size(), static_cast<std::size_t>(FRAMES - 1));
+}
+
+// A file with nothing worth keeping is removed by its name only if that name
+// still holds the game's file at the moment it is removed: another file put
+// there while the game closes its own is left alone. Each case runs in a
+// child process whose files may grow to `limit` bytes, so that the first
+// write fails; its exit status is 0 when the write failed as it should.
+TEST_F(RecordingFolder, AFileIsRemovedOnlyWhileItsNameHoldsIt)
+{
+    struct Case {
+        const char* what;
+        const char* name;                     // of the file the game makes
+        bool (*fail)(const fs::path& folder); // true when it failed with EFBIG
+    };
+    const Case cases[] = {
+        {"a recording whose first frame cannot be written", "screenrec000.gif",
+         [](const fs::path& folder) {
+             std::mt19937 random(3);
+             Recording recording = {};
+             std::string error;
+             if (!start_recording(recording, folder, WIDTH, HEIGHT, 0.0, error)) return false;
+             const auto rgba = noise_frame(random);
+             add_recording_frame(recording, {rgba.data(), WIDTH, HEIGHT, false, false}, 0.0);
+             swap_at_close = recording.path;
+             RecordingSummary summary;
+             return !stop_recording(recording, 1.0, summary, error) && error == std::strerror(EFBIG) && !summary.kept;
+         }},
+        {"a screenshot that cannot be written", "screenshot000.png",
+         [](const fs::path& folder) {
+             const std::vector<char> bytes(64 * 1024, 'x');
+             std::string error;
+             swap_at_close = folder / "screenshot000.png";
+             return !write_new_capture_file(folder, "screenshot", ".png", bytes.data(), bytes.size(), error) &&
+                    error == std::strerror(EFBIG);
+         }},
+    };
+    constexpr rlim_t LIMIT = 1500; // bytes: the recording's header and palette, not a frame
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const pid_t child = fork();
+        if (child == 0) {
+            rlimit limits = {};
+            getrlimit(RLIMIT_FSIZE, &limits);
+            limits.rlim_cur = LIMIT;
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limits) != 0) _exit(2);
+            _exit(c.fail(folder) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_TRUE(child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the child could not set the limit, or the write did not fail";
+        const std::vector<std::uint8_t> at_name = read_bytes(folder / c.name);
+        EXPECT_EQ(std::string(at_name.begin(), at_name.end()), SWAPPED_IN) << "the file put at the name was touched";
+    }
+}
+
 // A recording whose file leaves its name while it runs is ended whole where
 // the file is, and its summary says where that is.
 TEST_F(RecordingFolder, AFileThatLeftItsNameIsEndedWholeAndSaidToBeGone)
@@ -459,6 +631,39 @@ TEST_F(RecordingFolder, AFileThatLeftItsNameIsEndedWholeAndSaidToBeGone)
             EXPECT_EQ(gif.delays_cs.size(), 6u);
         }
     }
+}
+
+// A recording in the working folder, which is renamed while it runs: "."
+// follows the folder, but the file is no longer where it was made, and the
+// summary says so.
+TEST_F(RecordingFolder, AWorkingFolderRenamedWhileRecordingIsSaidToHaveMovedTheFile)
+{
+    const fs::path played_in = folder / "play";
+    fs::create_directories(played_in);
+    const fs::path before = fs::current_path();
+    fs::current_path(played_in);
+    Recording recording = {};
+    std::string error;
+    const bool started = start_recording(recording, ".", WIDTH, HEIGHT, 0.0, error);
+    RecordingSummary summary;
+    bool saved = false;
+    if (started) {
+        for (int i = 0; i < 6; i++) {
+            if (i == 3) fs::rename(played_in, folder / "renamed");
+            const auto rgba = noise_frame(random);
+            add_recording_frame(recording, {rgba.data(), WIDTH, HEIGHT, false, false}, i / 6.0);
+        }
+        saved = stop_recording(recording, 1.0, summary, error);
+    }
+    fs::current_path(before);
+    ASSERT_TRUE(started) << error;
+    ASSERT_TRUE(saved) << error;
+    EXPECT_EQ(summary.place, FILE_MOVED);
+    EXPECT_EQ(recording_gone_text(summary, true),
+              "the file was moved while recording: its 6 frames (1.00 s) are kept where it went");
+    const WalkedGif gif = walk_gif(read_bytes(folder / "renamed" / "screenrec000.gif"));
+    EXPECT_TRUE(gif.whole);
+    EXPECT_EQ(gif.delays_cs.size(), 6u);
 }
 
 // Frames still queued when the recording is stopped are written before the

@@ -4,6 +4,7 @@
 // by the game, raylib and the C++ library all count. Those made by the OpenGL
 // driver and Xlib, which raylib calls to hand a frame over and which allocate
 // on their own in every frame, are told apart by their call stack and left out.
+// The same replacement fails allocations on demand (tests/window/allocations.h).
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/tiles.h"
+#include "tests/window/allocations.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -48,6 +50,28 @@ bool from_graphics_stack(void* const* frames, int count)
         }
     }
     return false;
+}
+
+} // namespace
+
+std::atomic<std::thread::id> failing_thread{};
+
+namespace {
+
+// True when an operator new of `size` bytes on this thread is to fail: the
+// driver's are left alone, as they are not the game's to handle.
+bool fails_here(std::size_t size)
+{
+    if (size < FAILING_FROM || failing_thread.load(std::memory_order_relaxed) != std::this_thread::get_id() ||
+        inside_note) {
+        return false;
+    }
+    inside_note = true;
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    const bool fails = !from_graphics_stack(frames, count);
+    inside_note = false;
+    return fails;
 }
 
 void note_allocation()
@@ -97,6 +121,7 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size)
 
 void* operator new(std::size_t size)
 {
+    if (fails_here(size)) throw std::bad_alloc();
     note_allocation();
     if (void* p = __libc_malloc(size != 0 ? size : 1)) return p;
     throw std::bad_alloc();

@@ -656,6 +656,95 @@ TEST_F(CaptureTest, ARecordingWhoseThreadCannotBeMadeDoesNotStartAndTheGameGoesO
     quit(*game);
 }
 
+// A thread that cannot be made leaves the close signals as they were on the
+// frame loop's thread: SIGTERM still ends the game by SIGTERM.
+TEST_F(CaptureTest, AfterACaptureWhoseThreadCannotBeMadeSigtermStillEndsTheGameBySigterm)
+{
+    PlayFolder folder;
+    auto game = start_launch_until(preloaded_game(folder, VASK_NO_THREAD_LIBRARY), shows_first_frame);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(press_until_output(*game, {"Control_L", "F12"}, "GIF recording could not be started"))
+        << game->output();
+    ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot could not be taken")) << game->output();
+    ASSERT_EQ(kill(game->pid(), SIGTERM), 0);
+    const auto status = game->wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the game did not end within " << EXIT_TIMEOUT.count() / 1000
+                                    << " s of SIGTERM: " << game->output();
+    EXPECT_EQ(*status, -SIGTERM) << game->state();
+    EXPECT_TRUE(sheet_loaded_and_unloaded(game->output())) << game->output();
+}
+
+// The game killed while recording, with no say: the file is a whole GIF of
+// the frames written until then, ending in its trailer.
+TEST_F(CaptureTest, AGameKilledWhileRecordingLeavesAWholeGif)
+{
+    struct Case {
+        const char* what;
+        int signal;
+        bool display_hangs; // its X server stopped first, so that the game hangs in its frame
+    };
+    const Case cases[] = {
+        {"SIGKILL", SIGKILL, false},
+        {"SIGQUIT", SIGQUIT, false},
+        {"SIGABRT, as an abort", SIGABRT, false},
+        {"its X server stopped, then SIGTERM, then SIGKILL", SIGKILL, true},
+    };
+    constexpr milliseconds RECORDED{1500};
+    // Time for a SIGTERM to end a game that could still act on it.
+    constexpr milliseconds TERM_LIMIT{3000};
+    // A recording that does not grow for STILL has stopped: a recorded frame
+    // is taken every sixth of a second.
+    constexpr milliseconds STILL{2000};
+    constexpr milliseconds HANG_LIMIT{60000};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnXServer server;
+        ASSERT_FALSE(server.display.empty()) << "Xvfb did not start within " << START_TIMEOUT.count() / 1000 << " s";
+        PlayFolder folder;
+        std::unique_ptr<WindowProcess> game;
+        {
+            DisplayOf own(server.display);
+            // No core file of the signals that dump one.
+            game = start_launch_until(
+                {"/bin/sh", {"-c", "ulimit -c 0 && exec \"$0\"", VASK_GAME_BINARY}, folder.dir.path, true},
+                shows_first_frame);
+        }
+        ASSERT_TRUE(game);
+        const auto started = start_recording_in(*game);
+        std::this_thread::sleep_until(started + RECORDED);
+        if (c.display_hangs) {
+            ASSERT_EQ(kill(server.pid, SIGSTOP), 0);
+            // The game draws on until its requests fill the stopped server's
+            // socket, then hangs in its frame, and its recording stops
+            // growing. Should it not within HANG_LIMIT, the case still holds:
+            // only not for a hung game.
+            std::error_code ignored;
+            std::uintmax_t size = fs::file_size(folder.file("screenrec000.gif"), ignored);
+            bool hung = false;
+            for (const auto give_up = Clock::now() + HANG_LIMIT; !hung && Clock::now() < give_up;) {
+                std::this_thread::sleep_for(STILL);
+                const std::uintmax_t now = fs::file_size(folder.file("screenrec000.gif"), ignored);
+                hung = now == size;
+                size = now;
+            }
+            std::printf("the game %s hung on its stopped X server\n", hung ? "has" : "has not");
+            ASSERT_EQ(kill(game->pid(), SIGTERM), 0);
+            // A game that still ends on it saves whole; one that hangs is killed.
+            game->wait_for_exit(TERM_LIMIT);
+        }
+        kill(game->pid(), c.signal);
+        const auto status = game->wait_for_exit();
+        // The test's own connection to the server is closed while the server answers.
+        if (c.display_hangs) kill(server.pid, SIGCONT);
+        ASSERT_TRUE(status.has_value()) << "the game did not end within " << EXIT_TIMEOUT.count() / 1000 << " s of "
+                                        << c.what;
+        game->close_display();
+        server.end();
+        DecodedGif gif;
+        expect_whole_recording(folder.file("screenrec000.gif"), gif);
+    }
+}
+
 TEST_F(CaptureTest, ARecordingWhoseFileCannotGrowStopsWithOneWarningKeepingItsWholeFrames)
 {
     PlayFolder folder;

@@ -5,6 +5,8 @@
 //   far OFFSET        a recording whose frames lie from OFFSET bytes on (the
 //                     file sparse before them), cut back after a failed write
 //   hold NAME         open_new_file(NAME), then a rename and a removal of it tried
+//   remove NAME OTHER open_new_file(NAME), closed and removed only if at OTHER's
+//                     name (another file is), then opened again and removed at NAME
 // Prints what happened, one line, and exits with 0 when a file was written.
 #include <cerrno>
 #include <cstdint>
@@ -68,9 +70,34 @@ static int hold(const char* name)
     return renamed || removed ? 1 : 0;
 }
 
+static bool file_there(const char* name)
+{
+    std::FILE* file = std::fopen(name, "rb");
+    if (file != nullptr) std::fclose(file);
+    return file != nullptr;
+}
+
+// Prints "other kept, made removed" when closing the file made at `name`
+// removes it by that name, and leaves `other`, another file, when asked to
+// remove the file made at `other`'s name.
+static int remove_made(const char* name, const char* other)
+{
+    std::FILE* made = game::open_new_file(name);
+    if (made == nullptr) {
+        std::printf("not opened: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const bool other_removed = game::close_and_remove_if_at_name(made, other);
+    const bool other_kept = !other_removed && file_there(other);
+    std::FILE* again = std::fopen(name, "rb");
+    const bool made_removed = again != nullptr && game::close_and_remove_if_at_name(again, name) && !file_there(name);
+    std::printf("other %s, made %s\n", other_kept ? "kept" : "removed", made_removed ? "removed" : "kept");
+    return other_kept && made_removed ? 0 : 1;
+}
+
 // A recording of three frames from `offset` on, then part of a fourth and a
-// failed write: the file is cut back to its third frame's end and ended.
-// Prints "kept FRAMES WHOLE_BYTES", the end of the last whole frame.
+// failed write: the file is cut back to the trailer after its third frame.
+// Prints "kept FRAMES WHOLE_BYTES", the end of that trailer.
 static int record_far(std::int64_t offset)
 {
     constexpr int SIZE = 8; // pixels, wide and high
@@ -80,8 +107,10 @@ static int record_far(std::int64_t offset)
         std::printf("not started: %s\n", error.c_str());
         return 1;
     }
-    // The frames are written past `offset`, as in a long recording.
-    if (_fseeki64(recording.file, offset, SEEK_SET) != 0) {
+    // The frames are written from `offset` on, as in a long recording: the
+    // file's position is just after the trailer, which the first frame
+    // overwrites.
+    if (_fseeki64(recording.file, offset + 1, SEEK_SET) != 0) {
         std::printf("not sought: %s\n", std::strerror(errno));
         return 1;
     }
@@ -113,6 +142,9 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "write") == 0) return write_from(std::atoi(argv[2]), argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "far") == 0) return record_far(std::strtoll(argv[2], nullptr, 10));
     if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return hold(argv[2]);
-    std::fprintf(stderr, "usage: vask-new-file open NAME TEXT | write FIRST TEXT | far OFFSET | hold NAME\n");
+    if (argc == 4 && std::strcmp(argv[1], "remove") == 0) return remove_made(argv[2], argv[3]);
+    std::fprintf(
+        stderr,
+        "usage: vask-new-file open NAME TEXT | write FIRST TEXT | far OFFSET | hold NAME | remove NAME OTHER\n");
     return 2;
 }

@@ -116,6 +116,16 @@ TEST_F(WineNewFileTest, AFileTheGameHoldsOpenCanNeitherBeRenamedNorRemoved)
     EXPECT_EQ(run.output, "held\n");
 }
 
+TEST_F(WineNewFileTest, AFileIsRemovedOnlyWhereItsNameStillHoldsIt)
+{
+    write("other.png", "other");
+    const ProgramRun run = new_file("remove screenrec000.gif other.png");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "other kept, made removed\n");
+    EXPECT_EQ(read("other.png"), "other");
+    EXPECT_FALSE(fs::exists(fs::path(folder.path) / "screenrec000.gif"));
+}
+
 TEST_F(WineNewFileTest, ARecordingPastTwoGibIsCutBackToItsLastWholeFrame)
 {
     // The frames lie past 3 GiB, the file sparse before them: nothing that
@@ -130,14 +140,14 @@ TEST_F(WineNewFileTest, ARecordingPastTwoGibIsCutBackToItsLastWholeFrame)
     EXPECT_GT(whole_bytes, OFFSET) << "the last whole frame's end was not told past 2 GiB";
     const fs::path gif = fs::path(folder.path) / "screenrec000.gif";
     ASSERT_TRUE(fs::exists(gif)) << "the recording was removed";
-    EXPECT_EQ(fs::file_size(gif), static_cast<std::uintmax_t>(whole_bytes) + 1)
+    EXPECT_EQ(fs::file_size(gif), static_cast<std::uintmax_t>(whole_bytes))
         << "the file was not cut back to its last whole frame and its trailer";
     // The frames from the offset on: each a graphics control extension first,
     // and the trailer last.
     std::ifstream in(gif, std::ios::binary);
     in.seekg(OFFSET);
     const std::string tail{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_EQ(tail.size(), static_cast<std::size_t>(whole_bytes - OFFSET + 1));
+    ASSERT_EQ(tail.size(), static_cast<std::size_t>(whole_bytes - OFFSET));
     EXPECT_EQ(tail.substr(0, 2), "\x21\xf9") << "no frame begins at the offset";
     EXPECT_EQ(tail.back(), '\x3b') << "the file does not end in the trailer";
     EXPECT_EQ(tail.find("part of a frame"), std::string::npos) << "the part of a frame is left";
