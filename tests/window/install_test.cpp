@@ -1,8 +1,10 @@
 // The installed game: its launcher, started from anywhere, runs the binary in
 // the data folder, so the tile sheet is found; the game's exit status comes
 // through the launcher unchanged.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string_view>
@@ -14,15 +16,28 @@ namespace {
 
 class InstalledGameTest : public GameWindowTest {
 protected:
-    // The launcher's per-user folder goes into a folder of the test's own.
-    void SetUp() override { setenv("XDG_DATA_HOME", data_home.path.c_str(), 1); }
+    // The launcher's per-user folder goes into a folder of the test's own, and
+    // its pictures folder is looked for in a home of the test's own, which
+    // has none: never in the person's own.
+    void SetUp() override
+    {
+        const char* home_before = std::getenv("HOME");
+        if (home_before != nullptr) old_home = home_before;
+        setenv("HOME", home.path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home.path + "/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", data_home.path.c_str(), 1);
+    }
     void TearDown() override
     {
         unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        if (old_home) setenv("HOME", old_home->c_str(), 1);
         GameWindowTest::TearDown();
     }
 
+    TempDir home;
     TempDir data_home;
+    std::optional<std::string> old_home;
 
     // Sends Escape and expects the game to end with status 0, having loaded the sheet.
     void quit_and_check(WindowProcess& game)
@@ -106,6 +121,73 @@ TEST_F(InstalledGameTest, CapturesLandInAPerUserFolderThatFollowsAMovedTree)
             << game->output();
         quit_and_check(*game);
         EXPECT_TRUE(fs::is_regular_file(folder / start.expected_screenshot));
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere.path)) << "a capture landed in the folder the launcher was started from";
+}
+
+// The pictures folder: the one xdg-user-dir answers, else ~/Pictures, where
+// either is there; else the per-user data folder. xdg-user-dir is a stand-in
+// on the PATH, as the real one answers from the user-dirs.dirs it finds, and
+// HOME for a pictures folder never set.
+TEST_F(InstalledGameTest, CapturesLandInThePicturesFolderWhereThereIsOne)
+{
+    namespace fs = std::filesystem;
+    if (std::string_view(VASK_CAPTURE_MODE) == "off") GTEST_SKIP() << "this build leaves F12 to raylib";
+    const fs::path named = fs::path(home.path) / "Bilder";
+    const fs::path pictures = fs::path(home.path) / "Pictures";
+    const fs::path data_folder = fs::path(data_home.path) / "vask-game";
+    struct Case {
+        const char* what;
+        const char* answer; // the stand-in's: standard output, a status after "exit"; none: no xdg-user-dir
+        bool has_named;     // the named folder, ~/Bilder, is there
+        bool has_pictures;  // ~/Pictures is there
+        fs::path folder;    // where the captures land
+    };
+    const std::string home_answer = "echo " + home.path;
+    const std::string named_answer = "echo " + named.string();
+    const Case cases[] = {
+        {"the named folder", named_answer.c_str(), true, true, named / "Vask game"},
+        {"a named folder that is not there", named_answer.c_str(), false, true, pictures / "Vask game"},
+        {"no pictures folder set, ~/Pictures there", home_answer.c_str(), false, true, pictures / "Vask game"},
+        {"no answer, ~/Pictures there", "exit 1", true, true, pictures / "Vask game"},
+        {"no pictures folder set, nor ~/Pictures", home_answer.c_str(), false, false, data_folder},
+        {"no xdg-user-dir, ~/Pictures there", nullptr, false, true, pictures / "Vask game"},
+    };
+    TempDir elsewhere;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& folder : {named, pictures, data_folder}) fs::remove_all(folder);
+        if (c.has_named) fs::create_directory(named);
+        if (c.has_pictures) fs::create_directory(pictures);
+        // The PATH holds the stand-in and the launcher's tools, and nothing else.
+        TempDir bin;
+        for (const char* tool : {"dirname", "readlink", "mkdir", "ln"}) {
+            for (const char* dir : {"/usr/bin", "/bin"}) {
+                if (!fs::exists(fs::path(bin.path) / tool) && fs::exists(fs::path(dir) / tool)) {
+                    fs::create_symlink(fs::path(dir) / tool, fs::path(bin.path) / tool);
+                }
+            }
+        }
+        if (c.answer != nullptr) {
+            const fs::path stand_in = fs::path(bin.path) / "xdg-user-dir";
+            std::ofstream(stand_in) << "#!/bin/sh\n[ \"$1\" = PICTURES ] || exit 2\n" << c.answer << "\n";
+            fs::permissions(stand_in, fs::perms::owner_all);
+        }
+        const std::string path = "PATH=" + bin.path;
+        auto game =
+            start_launch_until(Launch{VASK_INSTALLED_LAUNCHER, {}, elsewhere.path, true, {path}}, shows_first_frame);
+        ASSERT_TRUE(game);
+        ASSERT_TRUE(press_until_output(*game, {"F12"}, "[screenshot000.png] Screenshot saved")) << game->output();
+        quit_and_check(*game);
+        // The log line gives the whole path, the one place a player who started the game from a menu learns it.
+        EXPECT_EQ(rest_of_line(game->output(), "[screenshot000.png] Screenshot saved successfully, "),
+                  "1280x720, as " + (c.folder / "screenshot000.png").string())
+            << game->output();
+        EXPECT_TRUE(fs::is_regular_file(c.folder / "screenshot000.png"));
+        std::error_code no_link;
+        EXPECT_EQ(fs::read_symlink(c.folder / "assets", no_link), fs::canonical(VASK_INSTALLED_SHEET_DIR))
+            << "the folder's link to the tile sheets";
+        EXPECT_EQ(fs::exists(data_folder), c.folder == data_folder) << "the per-user data folder, made or not";
     }
     EXPECT_TRUE(fs::is_empty(elsewhere.path)) << "a capture landed in the folder the launcher was started from";
 }
