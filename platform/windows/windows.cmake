@@ -16,14 +16,15 @@ set(vask_windows_dir ${CMAKE_CURRENT_BINARY_DIR}/windows)
 add_custom_command(
   OUTPUT ${vask_windows_dir}/vask-game.ico
   COMMAND ${CMAKE_COMMAND} -E make_directory ${vask_windows_dir}
-  COMMAND ${VASK_HOST_MAKE_ICON} ${PROJECT_SOURCE_DIR}/assets/tiles.png ${vask_windows_dir}/vask-game.ico 256
+  COMMAND ${VASK_HOST_MAKE_ICON} ${PROJECT_SOURCE_DIR}/assets/tiles.png ${vask_windows_dir}/vask-game.ico
+    ${VASK_WINDOWS_ICON_SIZES}
   DEPENDS ${VASK_HOST_MAKE_ICON} assets/tiles.png
   COMMENT "Making the Windows icon from the tile sheet"
   VERBATIM
 )
 # GLFW gives every window it makes the icon named GLFW_ICON in the .exe (else
 # Windows' blank default, until the game sets its own), and Explorer shows the
-# .exe's first icon: this one, its only one.
+# .exe's first icon: this one, its only one, at each of VASK_WINDOWS_ICON_SIZES.
 file(WRITE ${vask_windows_dir}/vask-game.rc "GLFW_ICON ICON \"${vask_windows_dir}/vask-game.ico\"\n")
 set_source_files_properties(${vask_windows_dir}/vask-game.rc PROPERTIES OBJECT_DEPENDS ${vask_windows_dir}/vask-game.ico)
 

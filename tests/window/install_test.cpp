@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tests/window/game_fixture.h"
+#include "tests/window/window_identity.h"
 
 namespace game::testing {
 namespace {
@@ -207,8 +208,56 @@ TEST(InstalledDesktopEntry, StartsTheInstalledLauncher)
 
     std::smatch icon;
     ASSERT_TRUE(std::regex_search(entry, icon, std::regex(R"(\nIcon=([^\n]+))"))) << entry;
-    const std::filesystem::path icon_file = std::filesystem::path(VASK_INSTALLED_ICON_DIR) / (icon[1].str() + ".png");
+    const std::filesystem::path icon_file =
+        std::filesystem::path(VASK_INSTALLED_ICON_THEME) / "64x64/apps" / (icon[1].str() + ".png");
     EXPECT_TRUE(std::filesystem::is_regular_file(icon_file)) << icon_file;
+}
+
+// Every size pixel by pixel: where a size is no whole multiple of the sheet's
+// 16-pixel cell (22, 24), the cell is enlarged by the largest whole factor
+// that fits and centred, with transparent borders, never blurred.
+void expect_player_icons(const std::vector<WindowIcon>& icons, const std::vector<int>& sizes)
+{
+    ASSERT_EQ(icons.size(), sizes.size());
+    for (std::size_t i = 0; i < icons.size(); i++) {
+        SCOPED_TRACE(sizes[i]);
+        EXPECT_EQ(icons[i].width, sizes[i]);
+        EXPECT_EQ(icons[i].height, sizes[i]);
+        EXPECT_TRUE(shows_player_cell(icons[i], std::string(VASK_SOURCE_DIR) + "/assets/tiles.png"));
+    }
+}
+
+TEST(InstalledIcons, EverySizeDesktopsAskForIsThePlayersCell)
+{
+    const std::vector<int> sizes = {16, 22, 24, 32, 48, 64, 128, 256};
+    namespace fs = std::filesystem;
+    std::vector<WindowIcon> icons;
+    for (const int size : sizes) {
+        const std::string side = std::to_string(size);
+        const fs::path file = fs::path(VASK_INSTALLED_ICON_THEME) / (side + "x" + side) / "apps/vask-game.png";
+        std::string error;
+        const std::vector<WindowIcon> read = read_icon_file(file.string(), error);
+        ASSERT_EQ(read.size(), 1u) << error;
+        icons.push_back(read[0]);
+    }
+    expect_player_icons(icons, sizes);
+}
+
+TEST(WindowsIcon, HoldsThePlayersCellAtEachSizeExplorerAsksFor)
+{
+    TempDir folder;
+    const std::string ico = folder.path + "/vask-game.ico";
+    std::vector<std::string> arguments = {std::string(VASK_SOURCE_DIR) + "/assets/tiles.png", ico};
+    std::istringstream sizes(VASK_WINDOWS_ICON_SIZES);
+    for (std::string size; sizes >> size;) arguments.push_back(size);
+    WindowProcess make_icon(Launch{VASK_MAKE_ICON, arguments, folder.path, false});
+    const auto status = make_icon.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "make-icon did not exit; output:\n" << make_icon.output();
+    ASSERT_EQ(*status, 0) << make_icon.output();
+    std::string error;
+    const std::vector<WindowIcon> icons = read_icon_file(ico, error);
+    EXPECT_TRUE(error.empty()) << error;
+    expect_player_icons(icons, {16, 24, 32, 48, 64, 256});
 }
 
 } // namespace
