@@ -153,8 +153,11 @@ if(vask_appstreamcli)
 endif()
 
 # Unpacked anywhere, the launcher runs the packaged binary and passes its
-# failure through: without a display the game says why and exits with 1.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY XDG_DATA_HOME=${SCRATCH}/data ${root}/usr/bin/vask-game
+# failure through: without a display the game says why and exits with 1. Its
+# folders go into the scratch folder, never into a pictures folder of the
+# person running the check.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY XDG_DATA_HOME=${SCRATCH}/data HOME=${SCRATCH}/home
+  XDG_CONFIG_HOME=${SCRATCH}/home/.config ${root}/usr/bin/vask-game
   WORKING_DIRECTORY ${SCRATCH} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT status EQUAL 1 OR NOT out MATCHES "Vask game: could not open a window")
   fail("the unpacked launcher without a display gave status ${status}:\n${out}")
