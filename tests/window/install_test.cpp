@@ -128,8 +128,8 @@ TEST_F(InstalledGameTest, CapturesLandInAPerUserFolderThatFollowsAMovedTree)
 
 // The pictures folder: the one xdg-user-dir answers, else ~/Pictures, where
 // either is there; else the per-user data folder. xdg-user-dir is a stand-in
-// on the PATH, as the real one answers from the user-dirs.dirs it finds, and
-// HOME for a pictures folder never set.
+// on the PATH that answers as the real one may (from the user-dirs.dirs it
+// finds, HOME for a pictures folder never set), or hands over to the real one.
 TEST_F(InstalledGameTest, CapturesLandInThePicturesFolderWhereThereIsOne)
 {
     namespace fs = std::filesystem;
@@ -137,29 +137,44 @@ TEST_F(InstalledGameTest, CapturesLandInThePicturesFolderWhereThereIsOne)
     const fs::path named = fs::path(home.path) / "Bilder";
     const fs::path pictures = fs::path(home.path) / "Pictures";
     const fs::path data_folder = fs::path(data_home.path) / "vask-game";
+    const fs::path real = "/usr/bin/xdg-user-dir";
+    ASSERT_TRUE(fs::exists(real)) << real << " is missing: install xdg-user-dirs of TEST_PACKAGES";
     struct Case {
         const char* what;
-        const char* answer; // the stand-in's: standard output, a status after "exit"; none: no xdg-user-dir
-        bool has_named;     // the named folder, ~/Bilder, is there
-        bool has_pictures;  // ~/Pictures is there
-        fs::path folder;    // where the captures land
+        const char* answer;    // the stand-in's last line; none: no xdg-user-dir at all
+        const char* user_dirs; // ~/.config/user-dirs.dirs, for the real one; none: no such file
+        bool has_named;        // the named folder, ~/Bilder, is there
+        bool has_pictures;     // ~/Pictures is there
+        fs::path folder;       // where the captures land
     };
     const std::string home_answer = "echo " + home.path;
     const std::string named_answer = "echo " + named.string();
+    const std::string real_answer = "exec " + real.string() + " \"$@\"";
+    const char* named_in_user_dirs = "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
     const Case cases[] = {
-        {"the named folder", named_answer.c_str(), true, true, named / "Vask game"},
-        {"a named folder that is not there", named_answer.c_str(), false, true, pictures / "Vask game"},
-        {"no pictures folder set, ~/Pictures there", home_answer.c_str(), false, true, pictures / "Vask game"},
-        {"no answer, ~/Pictures there", "exit 1", true, true, pictures / "Vask game"},
-        {"no pictures folder set, nor ~/Pictures", home_answer.c_str(), false, false, data_folder},
-        {"no xdg-user-dir, ~/Pictures there", nullptr, false, true, pictures / "Vask game"},
+        {"the named folder", named_answer.c_str(), nullptr, true, true, named / "Vask game"},
+        {"a named folder that is not there", named_answer.c_str(), nullptr, false, true, pictures / "Vask game"},
+        {"no pictures folder set, ~/Pictures there", home_answer.c_str(), nullptr, false, true, pictures / "Vask game"},
+        {"no answer, ~/Pictures there", "exit 1", nullptr, true, true, pictures / "Vask game"},
+        {"no pictures folder set, nor ~/Pictures", home_answer.c_str(), nullptr, false, false, data_folder},
+        {"no xdg-user-dir, ~/Pictures there", nullptr, nullptr, false, true, pictures / "Vask game"},
+        {"the real one, from user-dirs.dirs", real_answer.c_str(), named_in_user_dirs, true, true, named / "Vask game"},
+        {"the real one, without user-dirs.dirs", real_answer.c_str(), nullptr, true, false, data_folder},
     };
     TempDir elsewhere;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const fs::path& folder : {named, pictures, data_folder}) fs::remove_all(folder);
+        // Each case starts from an empty home, whatever an earlier one left.
+        for (const fs::path& folder : {fs::path(home.path), fs::path(data_home.path)}) {
+            for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+        }
         if (c.has_named) fs::create_directory(named);
         if (c.has_pictures) fs::create_directory(pictures);
+        const fs::path config = fs::path(home.path) / ".config";
+        if (c.user_dirs != nullptr) {
+            fs::create_directory(config);
+            std::ofstream(config / "user-dirs.dirs") << c.user_dirs;
+        }
         // The PATH holds the stand-in and the launcher's tools, and nothing else.
         TempDir bin;
         for (const char* tool : {"dirname", "readlink", "mkdir", "ln"}) {
