@@ -208,6 +208,32 @@ TEST_F(InstalledGameTest, CapturesLandInThePicturesFolderWhereThereIsOne)
     EXPECT_TRUE(fs::is_empty(elsewhere.path)) << "a capture landed in the folder the launcher was started from";
 }
 
+// A pictures folder where "Vask game" cannot be made (a file holds the name):
+// the launcher says so and plays in the per-user data folder.
+TEST_F(InstalledGameTest, CapturesFallBackToTheDataFolderWhereThePicturesFolderRefusesTheirs)
+{
+    namespace fs = std::filesystem;
+    if (std::string_view(VASK_CAPTURE_MODE) == "off") GTEST_SKIP() << "this build leaves F12 to raylib";
+    const fs::path pictures = fs::path(home.path) / "Pictures";
+    fs::create_directory(pictures);
+    std::ofstream(pictures / "Vask game") << "a file in the way";
+    TempDir elsewhere;
+    auto game = start_binary_until(VASK_INSTALLED_LAUNCHER, elsewhere.path, shows_first_frame);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot saved")) << game->output();
+    quit_and_check(*game);
+    const fs::path folder = fs::path(data_home.path) / "vask-game";
+    EXPECT_NE(game->output().find("vask-game: cannot make " + (pictures / "Vask game").string() +
+                                  "; the captures go into " + folder.string() + "\n"),
+              std::string::npos)
+        << game->output();
+    EXPECT_TRUE(fs::is_regular_file(folder / "screenshot000.png"));
+    std::ifstream in(pictures / "Vask game");
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "a file in the way");
+}
+
 TEST(InstalledDesktopEntry, StartsTheInstalledLauncher)
 {
     std::ifstream in(VASK_INSTALLED_DESKTOP_ENTRY);
