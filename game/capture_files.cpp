@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <system_error>
 
 #include "game/new_file.h"
@@ -16,6 +17,19 @@ std::string capture_file_name(std::string_view stem, int number, std::string_vie
     name += digits;
     name += extension;
     return name;
+}
+
+std::string capture_file_path(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(name, error);
+    if (error) return name;
+    try {
+        // Windows' paths are wide; one the code page cannot spell throws here.
+        return path.string();
+    } catch (const std::exception&) {
+        return name;
+    }
 }
 
 int lowest_free_capture_number(const std::filesystem::path& folder, std::string_view stem, std::string_view extension)

@@ -30,6 +30,12 @@ inline constexpr int CAPTURE_NUMBER_DIGITS = 3; // at least; larger numbers take
 // "screenshot007.png" for stem "screenshot", number 7 and extension ".png".
 std::string capture_file_name(std::string_view stem, int number, std::string_view extension);
 
+// The whole path of capture `name` in the working folder, for the log line
+// that tells the player where the file went: a game started from a desktop
+// menu shows nobody its working folder. `name` itself when the working
+// folder cannot be read (it was removed, say).
+std::string capture_file_path(const std::string& name);
+
 // The lowest number whose capture name in `folder` names nothing yet: no file,
 // folder or link, dangling links included.
 int lowest_free_capture_number(const std::filesystem::path& folder, std::string_view stem, std::string_view extension);

@@ -39,7 +39,7 @@ BUILD_PACKAGES=(g++ cmake make pkg-config libx11-dev libxrandr-dev libxinerama-d
 # openbox is the window manager that minimizes the game in an X server of a test's own.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxtst-dev dpkg-dev file
     desktop-file-utils clang-format clang-tidy cppcheck python3-pil appstream weston libdecor-0-plugin-1-cairo
-    openbox)
+    openbox xdg-user-dirs)
 # What scripts/check-release needs beyond those: lintian and appstreamcli judge the
 # Debian package, man renders its manual page, unzip lists the ports' zips.
 RELEASE_CHECK_PACKAGES=(git lintian man-db unzip appstream)

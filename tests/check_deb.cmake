@@ -97,10 +97,21 @@ file(SHA256 ${SOURCE_DIR}/assets/tiles.png source_sheet)
 if(NOT packaged_sheet STREQUAL source_sheet)
   fail("the packaged tile sheet differs from assets/tiles.png")
 endif()
-run(icon_type ${vask_file} -b ${root}/usr/share/icons/hicolor/64x64/apps/vask-game.png)
-if(NOT icon_type MATCHES "^PNG image data, 64 x 64")
-  fail("the icon is not a 64 x 64 PNG: ${icon_type}")
+# The desktop's icon at each size the build makes (ICON_SIZES, comma-separated).
+string(REPLACE "," ";" icon_sizes "${ICON_SIZES}")
+if(NOT icon_sizes)
+  fail("no ICON_SIZES given")
 endif()
+foreach(size IN LISTS icon_sizes)
+  set(icon ${root}/usr/share/icons/hicolor/${size}x${size}/apps/vask-game.png)
+  if(NOT EXISTS ${icon})
+    fail("the package lacks the ${size} pixel icon ${icon}")
+  endif()
+  run(icon_type ${vask_file} -b ${icon})
+  if(NOT icon_type MATCHES "^PNG image data, ${size} x ${size}")
+    fail("the ${size} pixel icon is not a ${size} x ${size} PNG: ${icon_type}")
+  endif()
+endforeach()
 # The desktop entry's format, where the validator (desktop-file-utils) is installed.
 find_program(vask_desktop_file_validate desktop-file-validate)
 if(vask_desktop_file_validate)
@@ -159,8 +170,11 @@ if(vask_appstreamcli)
 endif()
 
 # Unpacked anywhere, the launcher runs the packaged binary and passes its
-# failure through: without a display the game says why and exits with 1.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY XDG_DATA_HOME=${SCRATCH}/data ${root}/usr/bin/vask-game
+# failure through: without a display the game says why and exits with 1. Its
+# folders go into the scratch folder, never into a pictures folder of the
+# person running the check.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY XDG_DATA_HOME=${SCRATCH}/data HOME=${SCRATCH}/home
+  XDG_CONFIG_HOME=${SCRATCH}/home/.config ${root}/usr/bin/vask-game
   WORKING_DIRECTORY ${SCRATCH} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT status EQUAL 1 OR NOT out MATCHES "Vask game: could not open a window")
   fail("the unpacked launcher without a display gave status ${status}:\n${out}")

@@ -121,8 +121,9 @@ static void report_recording(bool saved, const RecordingSummary& summary, long d
         TraceLog(LOG_WARNING, "SYSTEM: [%s] GIF recording %s: %s; %s", summary.name.c_str(), how, error.c_str(),
                  gone->c_str());
     } else if (saved) {
-        log_info(TextFormat("SYSTEM: [%s] GIF recording saved successfully: %i frames, %.2f s, %li dropped",
-                            summary.name.c_str(), summary.frames, seconds, dropped));
+        log_info(TextFormat("SYSTEM: [%s] GIF recording saved successfully: %i frames, %.2f s, %li dropped, as %s",
+                            summary.name.c_str(), summary.frames, seconds, dropped,
+                            capture_file_path(summary.name).c_str()));
     } else if (summary.kept) {
         TraceLog(LOG_WARNING, "SYSTEM: [%s] GIF recording %s: %s; the first %i frames (%.2f s) are kept",
                  summary.name.c_str(), how, error.c_str(), summary.frames, seconds);
@@ -202,8 +203,8 @@ static void report_screenshots()
     ScreenshotResult result;
     while (next_screenshot_result(result)) {
         if (result.saved) {
-            log_info(TextFormat("SYSTEM: [%s] Screenshot saved successfully, %ix%i", result.name.c_str(), result.width,
-                                result.height));
+            log_info(TextFormat("SYSTEM: [%s] Screenshot saved successfully, %ix%i, as %s", result.name.c_str(),
+                                result.width, result.height, capture_file_path(result.name).c_str()));
         } else {
             TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be saved: %s", result.name.c_str(),
                      result.error.c_str());

@@ -16,7 +16,8 @@ set(vask_windows_dir ${CMAKE_CURRENT_BINARY_DIR}/windows)
 add_custom_command(
   OUTPUT ${vask_windows_dir}/vask-game.ico
   COMMAND ${CMAKE_COMMAND} -E make_directory ${vask_windows_dir}
-  COMMAND ${VASK_HOST_MAKE_ICON} ${PROJECT_SOURCE_DIR}/assets/tiles.png ${vask_windows_dir}/vask-game.ico 256
+  COMMAND ${VASK_HOST_MAKE_ICON} ${PROJECT_SOURCE_DIR}/assets/tiles.png ${vask_windows_dir}/vask-game.ico
+    ${VASK_WINDOWS_ICON_SIZES}
   DEPENDS ${VASK_HOST_MAKE_ICON} assets/tiles.png
   COMMENT "Making the Windows icon from the tile sheet"
   VERBATIM

@@ -35,6 +35,18 @@ protected:
     }
 };
 
+// The log's whole path: the working folder's, and the bare name once that
+// folder is gone, rather than an exception out of the frame loop.
+TEST_F(CaptureFolder, WholePathIsTheWorkingFoldersOrTheNameWhenItIsGone)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    EXPECT_EQ(capture_file_path("screenshot000.png"), (fs::canonical(folder) / "screenshot000.png").string());
+    fs::remove_all(folder);
+    EXPECT_EQ(capture_file_path("screenshot000.png"), "screenshot000.png");
+    fs::current_path(before);
+}
+
 TEST(CaptureFileName, ThreeDigitsAtLeast)
 {
     EXPECT_EQ(capture_file_name("screenshot", 0, ".png"), "screenshot000.png");

@@ -53,8 +53,9 @@ TEST_F(CaptureTest, F12SavesTheFrameUnderTheNextFreeNumber)
     ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot saved")) << game->output();
 
     const std::string output = game->output();
-    EXPECT_NE(output.find("INFO: SYSTEM: [screenshot002.png] Screenshot saved successfully, 1280x720"),
-              std::string::npos)
+    // The size, and the whole path for a player whose game was started from a menu.
+    EXPECT_EQ(rest_of_line(output, "INFO: SYSTEM: [screenshot002.png] Screenshot saved successfully, "),
+              "1280x720, as " + logged_path(folder.file("screenshot002.png")))
         << output;
     // One line, from the game: raylib's own capture is off.
     EXPECT_EQ(count_of(output, "Screenshot"), 1) << output;

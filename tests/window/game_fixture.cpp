@@ -372,4 +372,14 @@ void GameWindowTest::remember(const Screenshot& s, const std::string& name)
     remembered_[name] = s;
 }
 
+std::optional<std::string> rest_of_line(const std::string& text, const std::string& part)
+{
+    const std::size_t at = text.find(part);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t from = at + part.size();
+    std::string rest = text.substr(from, text.find('\n', from) - from);
+    if (rest.ends_with('\r')) rest.pop_back();
+    return rest;
+}
+
 } // namespace game::testing

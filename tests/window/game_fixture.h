@@ -112,6 +112,10 @@ bool press_until(const WindowProcess& game, std::initializer_list<const char*> k
 // unseen. Whether the text came after the first press.
 bool press_until_output(const WindowProcess& game, std::initializer_list<const char*> keys, const std::string& text,
                         milliseconds timeout = FRAME_TIMEOUT);
+// What follows `part` on the first line of `text` that holds it, to the
+// line's end (a carriage return left out); nothing when no line holds it.
+std::optional<std::string> rest_of_line(const std::string& text, const std::string& part);
+
 // Waits until the program's output holds `text`.
 bool wait_for_output(const WindowProcess& game, const std::string& text, milliseconds timeout = FRAME_TIMEOUT);
 // Sends Escape and waits for the program to end: its exit status, or nothing

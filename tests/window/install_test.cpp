@@ -1,28 +1,44 @@
 // The installed game: its launcher, started from anywhere, runs the binary in
 // the data folder, so the tile sheet is found; the game's exit status comes
 // through the launcher unchanged.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string_view>
 
 #include "tests/window/game_fixture.h"
+#include "tests/window/window_identity.h"
 
 namespace game::testing {
 namespace {
 
 class InstalledGameTest : public GameWindowTest {
 protected:
-    // The launcher's per-user folder goes into a folder of the test's own.
-    void SetUp() override { setenv("XDG_DATA_HOME", data_home.path.c_str(), 1); }
+    // The launcher's per-user folder goes into a folder of the test's own, and
+    // its pictures folder is looked for in a home of the test's own, which
+    // has none: never in the person's own.
+    void SetUp() override
+    {
+        const char* home_before = std::getenv("HOME");
+        if (home_before != nullptr) old_home = home_before;
+        setenv("HOME", home.path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home.path + "/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", data_home.path.c_str(), 1);
+    }
     void TearDown() override
     {
         unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        if (old_home) setenv("HOME", old_home->c_str(), 1);
         GameWindowTest::TearDown();
     }
 
+    TempDir home;
     TempDir data_home;
+    std::optional<std::string> old_home;
 
     // The launcher at `launcher` started in `working_dir`, with raylib's
     // information lines in the log, which show the sheet loaded.
@@ -145,6 +161,114 @@ TEST_F(InstalledGameTest, CapturesLandInAPerUserFolderThatFollowsAMovedTree)
     EXPECT_TRUE(fs::is_empty(elsewhere.path)) << "a capture landed in the folder the launcher was started from";
 }
 
+// The pictures folder: the one xdg-user-dir answers, else ~/Pictures, where
+// either is there; else the per-user data folder. xdg-user-dir is a stand-in
+// on the PATH that answers as the real one may (from the user-dirs.dirs it
+// finds, HOME for a pictures folder never set), or hands over to the real one.
+TEST_F(InstalledGameTest, CapturesLandInThePicturesFolderWhereThereIsOne)
+{
+    namespace fs = std::filesystem;
+    if (std::string_view(VASK_CAPTURE_MODE) == "off") GTEST_SKIP() << "this build leaves F12 to raylib";
+    const fs::path named = fs::path(home.path) / "Bilder";
+    const fs::path pictures = fs::path(home.path) / "Pictures";
+    const fs::path data_folder = fs::path(data_home.path) / "vask-game";
+    const fs::path real = "/usr/bin/xdg-user-dir";
+    ASSERT_TRUE(fs::exists(real)) << real << " is missing: install xdg-user-dirs of TEST_PACKAGES";
+    struct Case {
+        const char* what;
+        const char* answer;    // the stand-in's last line; none: no xdg-user-dir at all
+        const char* user_dirs; // ~/.config/user-dirs.dirs, for the real one; none: no such file
+        bool has_named;        // the named folder, ~/Bilder, is there
+        bool has_pictures;     // ~/Pictures is there
+        fs::path folder;       // where the captures land
+    };
+    const std::string home_answer = "echo " + home.path;
+    const std::string named_answer = "echo " + named.string();
+    const std::string real_answer = "exec " + real.string() + " \"$@\"";
+    const char* named_in_user_dirs = "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    const Case cases[] = {
+        {"the named folder", named_answer.c_str(), nullptr, true, true, named / "Vask game"},
+        {"a named folder that is not there", named_answer.c_str(), nullptr, false, true, pictures / "Vask game"},
+        {"no pictures folder set, ~/Pictures there", home_answer.c_str(), nullptr, false, true, pictures / "Vask game"},
+        {"no answer, ~/Pictures there", "exit 1", nullptr, true, true, pictures / "Vask game"},
+        {"no pictures folder set, nor ~/Pictures", home_answer.c_str(), nullptr, false, false, data_folder},
+        {"no xdg-user-dir, ~/Pictures there", nullptr, nullptr, false, true, pictures / "Vask game"},
+        {"the real one, from user-dirs.dirs", real_answer.c_str(), named_in_user_dirs, true, true, named / "Vask game"},
+        {"the real one, without user-dirs.dirs", real_answer.c_str(), nullptr, true, false, data_folder},
+    };
+    TempDir elsewhere;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case starts from an empty home, whatever an earlier one left.
+        for (const fs::path& folder : {fs::path(home.path), fs::path(data_home.path)}) {
+            for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+        }
+        if (c.has_named) fs::create_directory(named);
+        if (c.has_pictures) fs::create_directory(pictures);
+        const fs::path config = fs::path(home.path) / ".config";
+        if (c.user_dirs != nullptr) {
+            fs::create_directory(config);
+            std::ofstream(config / "user-dirs.dirs") << c.user_dirs;
+        }
+        // The PATH holds the stand-in and the launcher's tools, and nothing else.
+        TempDir bin;
+        for (const char* tool : {"dirname", "readlink", "mkdir", "ln"}) {
+            for (const char* dir : {"/usr/bin", "/bin"}) {
+                if (!fs::exists(fs::path(bin.path) / tool) && fs::exists(fs::path(dir) / tool)) {
+                    fs::create_symlink(fs::path(dir) / tool, fs::path(bin.path) / tool);
+                }
+            }
+        }
+        if (c.answer != nullptr) {
+            const fs::path stand_in = fs::path(bin.path) / "xdg-user-dir";
+            std::ofstream(stand_in) << "#!/bin/sh\n[ \"$1\" = PICTURES ] || exit 2\n" << c.answer << "\n";
+            fs::permissions(stand_in, fs::perms::owner_all);
+        }
+        const std::string path = "PATH=" + bin.path;
+        auto game =
+            start_launch_until(Launch{VASK_INSTALLED_LAUNCHER, {}, elsewhere.path, true, {path}}, shows_first_frame);
+        ASSERT_TRUE(game);
+        ASSERT_TRUE(press_until_output(*game, {"F12"}, "[screenshot000.png] Screenshot saved")) << game->output();
+        quit_and_check(*game);
+        // The log line gives the whole path, the one place a player who started the game from a menu learns it.
+        EXPECT_EQ(rest_of_line(game->output(), "[screenshot000.png] Screenshot saved successfully, "),
+                  "1280x720, as " + (c.folder / "screenshot000.png").string())
+            << game->output();
+        EXPECT_TRUE(fs::is_regular_file(c.folder / "screenshot000.png"));
+        std::error_code no_link;
+        EXPECT_EQ(fs::read_symlink(c.folder / "assets", no_link), fs::canonical(VASK_INSTALLED_SHEET_DIR))
+            << "the folder's link to the tile sheets";
+        EXPECT_EQ(fs::exists(data_folder), c.folder == data_folder) << "the per-user data folder, made or not";
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere.path)) << "a capture landed in the folder the launcher was started from";
+}
+
+// A pictures folder where "Vask game" cannot be made (a file holds the name):
+// the launcher says so and plays in the per-user data folder.
+TEST_F(InstalledGameTest, CapturesFallBackToTheDataFolderWhereThePicturesFolderRefusesTheirs)
+{
+    namespace fs = std::filesystem;
+    if (std::string_view(VASK_CAPTURE_MODE) == "off") GTEST_SKIP() << "this build leaves F12 to raylib";
+    const fs::path pictures = fs::path(home.path) / "Pictures";
+    fs::create_directory(pictures);
+    std::ofstream(pictures / "Vask game") << "a file in the way";
+    TempDir elsewhere;
+    auto game = start_binary_until(VASK_INSTALLED_LAUNCHER, elsewhere.path, shows_first_frame);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot saved")) << game->output();
+    quit_and_check(*game);
+    const fs::path folder = fs::path(data_home.path) / "vask-game";
+    EXPECT_NE(game->output().find("vask-game: cannot make " + (pictures / "Vask game").string() +
+                                  "; the captures go into " + folder.string() + "\n"),
+              std::string::npos)
+        << game->output();
+    EXPECT_TRUE(fs::is_regular_file(folder / "screenshot000.png"));
+    std::ifstream in(pictures / "Vask game");
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "a file in the way");
+}
+
 TEST(InstalledDesktopEntry, StartsTheInstalledLauncher)
 {
     std::ifstream in(VASK_INSTALLED_DESKTOP_ENTRY);
@@ -160,8 +284,56 @@ TEST(InstalledDesktopEntry, StartsTheInstalledLauncher)
 
     std::smatch icon;
     ASSERT_TRUE(std::regex_search(entry, icon, std::regex(R"(\nIcon=([^\n]+))"))) << entry;
-    const std::filesystem::path icon_file = std::filesystem::path(VASK_INSTALLED_ICON_DIR) / (icon[1].str() + ".png");
+    const std::filesystem::path icon_file =
+        std::filesystem::path(VASK_INSTALLED_ICON_THEME) / "64x64/apps" / (icon[1].str() + ".png");
     EXPECT_TRUE(std::filesystem::is_regular_file(icon_file)) << icon_file;
+}
+
+// Every size pixel by pixel: where a size is no whole multiple of the sheet's
+// 16-pixel cell (22, 24), the cell is enlarged by the largest whole factor
+// that fits and centred, with transparent borders, never blurred.
+void expect_player_icons(const std::vector<WindowIcon>& icons, const std::vector<int>& sizes)
+{
+    ASSERT_EQ(icons.size(), sizes.size());
+    for (std::size_t i = 0; i < icons.size(); i++) {
+        SCOPED_TRACE(sizes[i]);
+        EXPECT_EQ(icons[i].width, sizes[i]);
+        EXPECT_EQ(icons[i].height, sizes[i]);
+        EXPECT_TRUE(shows_player_cell(icons[i], std::string(VASK_SOURCE_DIR) + "/assets/tiles.png"));
+    }
+}
+
+TEST(InstalledIcons, EverySizeDesktopsAskForIsThePlayersCell)
+{
+    const std::vector<int> sizes = {16, 22, 24, 32, 48, 64, 128, 256};
+    namespace fs = std::filesystem;
+    std::vector<WindowIcon> icons;
+    for (const int size : sizes) {
+        const std::string side = std::to_string(size);
+        const fs::path file = fs::path(VASK_INSTALLED_ICON_THEME) / (side + "x" + side) / "apps/vask-game.png";
+        std::string error;
+        const std::vector<WindowIcon> read = read_icon_file(file.string(), error);
+        ASSERT_EQ(read.size(), 1u) << error;
+        icons.push_back(read[0]);
+    }
+    expect_player_icons(icons, sizes);
+}
+
+TEST(WindowsIcon, HoldsThePlayersCellAtEachSizeExplorerAsksFor)
+{
+    TempDir folder;
+    const std::string ico = folder.path + "/vask-game.ico";
+    std::vector<std::string> arguments = {std::string(VASK_SOURCE_DIR) + "/assets/tiles.png", ico};
+    std::istringstream sizes(VASK_WINDOWS_ICON_SIZES);
+    for (std::string size; sizes >> size;) arguments.push_back(size);
+    WindowProcess make_icon(Launch{VASK_MAKE_ICON, arguments, folder.path, false});
+    const auto status = make_icon.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "make-icon did not exit; output:\n" << make_icon.output();
+    ASSERT_EQ(*status, 0) << make_icon.output();
+    std::string error;
+    const std::vector<WindowIcon> icons = read_icon_file(ico, error);
+    EXPECT_TRUE(error.empty()) << error;
+    expect_player_icons(icons, {16, 24, 32, 48, 64, 256});
 }
 
 } // namespace

@@ -88,8 +88,11 @@ void CaptureWindowTest::record_two_seconds_with_a_step(WindowProcess& game, cons
     std::this_thread::sleep_until(started + milliseconds(2000));
     const auto stopped = Clock::now();
     ASSERT_TRUE(press_until_output(game, {"Control_L", "F12"}, "GIF recording saved")) << game.output();
-    EXPECT_NE(game.output().find("[" + name + "] GIF recording saved successfully"), std::string::npos)
-        << game.output();
+    // The line ends with the file's whole path.
+    const auto line = rest_of_line(game.output(), "[" + name + "] GIF recording saved successfully: ");
+    ASSERT_TRUE(line) << game.output();
+    const std::string end = ", as " + logged_path(folder / name);
+    EXPECT_TRUE(line->size() > end.size() && line->ends_with(end)) << *line << "\ndoes not end in\n" << end;
     const double recorded = std::chrono::duration<double>(stopped - started).count();
 
     const DecodedGif gif = decode_gif(folder / name);

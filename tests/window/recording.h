@@ -66,6 +66,13 @@ int count_of(const std::string& text, const std::string& part);
 
 class CaptureWindowTest : public GameWindowTest {
 protected:
+    // The whole path by which the game's log names the capture `file`, as the
+    // game's system spells it.
+    virtual std::string logged_path(const std::filesystem::path& file) const
+    {
+        return (std::filesystem::canonical(file.parent_path()) / file.filename()).string();
+    }
+
     // Records about 2 s with one step right at 0.7 s (the cell right of the
     // player must be free), stops, and checks the file the game names in its
     // log as `name` in `folder`: its size, a frame count of one frame in ten,

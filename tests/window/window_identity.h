@@ -26,12 +26,18 @@ WindowClass read_window_class(void* display, unsigned long window);
 // Every icon of the window's _NET_WM_ICON, in its order; none when it has none.
 std::vector<WindowIcon> read_window_icons(void* display, unsigned long window);
 
-// Whether `icon` is the player's cell of the sheet at `sheet_path`, enlarged:
-// every pixel that the cell's pixel under it (nearest) leaves transparent is
-// transparent, every other is opaque in the player's tint. At most
+// Whether `icon` is the player's cell of the sheet at `sheet_path`, enlarged
+// by the largest whole factor that fits the icon and centred in it: every
+// pixel of the borders, and every one that the cell's pixel under it leaves
+// transparent, is transparent, every other is opaque in the player's tint. At most
 // `mismatch_share` of the pixels may differ (0 for an exact copy; a share for
 // an icon that Windows resampled).
 ::testing::AssertionResult shows_player_cell(const WindowIcon& icon, const std::string& sheet_path,
                                              double mismatch_share = 0.0);
+
+// The icons of an icon file: the one of a PNG, or each image of an ICO in the
+// order of its directory, bitmaps and PNGs alike. None, with `error` set,
+// when the file cannot be read or an image is not the size its entry says.
+std::vector<WindowIcon> read_icon_file(const std::string& path, std::string& error);
 
 } // namespace game::testing

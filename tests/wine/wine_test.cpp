@@ -122,6 +122,14 @@ protected:
         return folder.path;
     }
 
+    // Wine's drive Z: is the Linux root.
+    std::string logged_path(const fs::path& file) const override
+    {
+        std::string path = "Z:" + CaptureWindowTest::logged_path(file);
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    }
+
 private:
     static inline TempDir* unpacked_ = nullptr;
     static inline bool unzipped_ = false;
@@ -419,7 +427,8 @@ TEST_F(WineTest, F12AndARecordingOfTwoSecondsTakeTheNextFreeNumbers)
 
     press_together(*game, {"F12"});
     ASSERT_TRUE(wait_for_output(*game, "Screenshot saved")) << game->output();
-    EXPECT_NE(game->output().find("INFO: SYSTEM: [screenshot001.png] Screenshot saved successfully"), std::string::npos)
+    EXPECT_EQ(rest_of_line(game->output(), "INFO: SYSTEM: [screenshot001.png] Screenshot saved successfully, "),
+              "1280x720, as " + logged_path(play / "screenshot001.png"))
         << game->output();
     EXPECT_EQ(png_size(play / "screenshot001.png"), std::make_pair(GAME_WIDTH, GAME_HEIGHT));
 
