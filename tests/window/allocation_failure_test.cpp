@@ -4,12 +4,11 @@
 // loop's allocations fail while the test says so (tests/window/allocations.h);
 // the frames themselves allocate nothing (allocation_test.cpp), so only the
 // capture paths meet the failures.
-#include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -25,29 +24,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The game's log lines as raylib's own log writes them, in room of their
-// own: the log is written while allocations fail.
-char log_text[1 << 16];
-std::size_t log_length = 0;
+// Standard output, where raylib and the game write their log lines, into a
+// file of the test's own while this lives: the lines are written while
+// allocations fail, and a file takes them without any.
+class LogFile {
+public:
+    LogFile() : path_(fs::path(dir_.path) / "log.txt")
+    {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (file >= 0) {
+            dup2(file, STDOUT_FILENO);
+            close(file);
+        }
+    }
+    ~LogFile()
+    {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
 
-void keep_log_line(int level, const char* format, va_list arguments)
-{
-    if (level < LOG_INFO || log_length + 2 >= sizeof log_text) return;
-    const char* prefix = level == LOG_INFO ? "INFO: " : level == LOG_WARNING ? "WARNING: " : "ERROR: ";
-    const int prefixed = std::snprintf(log_text + log_length, sizeof log_text - log_length - 1, "%s", prefix);
-    if (prefixed < 0) return;
-    log_length = std::min(log_length + static_cast<std::size_t>(prefixed), sizeof log_text - 2);
-    const int written = std::vsnprintf(log_text + log_length, sizeof log_text - log_length - 1, format, arguments);
-    if (written < 0) return;
-    log_length = std::min(log_length + static_cast<std::size_t>(written), sizeof log_text - 2);
-    log_text[log_length++] = '\n';
-    log_text[log_length] = '\0';
-}
+    std::string text() const
+    {
+        std::fflush(stdout);
+        return read_file(path_);
+    }
 
-std::string game_log()
-{
-    return {log_text, log_length};
-}
+private:
+    TempDir dir_;
+    fs::path path_;
+    int saved_ = -1;
+};
 
 // One frame as the frame loop runs it, with these capture keys, allocations
 // on this thread failing when `failing`.
@@ -82,8 +93,8 @@ constexpr int FRAMES = 40; // four recorded frames
 
 TEST(CaptureAllocations, AFailedAllocationStopsThatCaptureWithOneWarningAndTheGamePlaysOn)
 {
+    const LogFile log;
     ASSERT_TRUE(open_window());
-    SetTraceLogCallback(keep_log_line);
     start_run(new_layout_seed());
     // The tile sheet is loaded; the captures go into a folder of the test's own.
     TempDir folder;
@@ -93,37 +104,37 @@ TEST(CaptureAllocations, AFailedAllocationStopsThatCaptureWithOneWarningAndTheGa
     frame_with(NO_KEYS, false);
     frame_with(CONTROL_F12, false);
     for (int i = 0; i < FRAMES; i++) frame_with(NO_KEYS, false);
-    ASSERT_NE(game_log().find("GIF recording started"), std::string::npos) << game_log();
+    ASSERT_NE(log.text().find("GIF recording started"), std::string::npos) << log.text();
 
     // A screenshot while recording, with no memory for its pixels.
     frame_with(F12, true);
     for (int i = 0; i < FRAMES; i++) frame_with(NO_KEYS, true);
-    EXPECT_EQ(count_of(game_log(), "WARNING"), 1) << game_log();
-    EXPECT_EQ(count_of(game_log(), "WARNING: SYSTEM: Screenshot could not be taken: Cannot allocate memory"), 1)
-        << game_log();
+    EXPECT_EQ(count_of(log.text(), "WARNING"), 1) << log.text();
+    EXPECT_EQ(count_of(log.text(), "WARNING: SYSTEM: Screenshot could not be taken: Cannot allocate memory"), 1)
+        << log.text();
 
     // The recording went on, and is saved whole.
     frame_with(CONTROL_F12, false);
-    EXPECT_EQ(count_of(game_log(), "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1)
-        << game_log();
+    EXPECT_EQ(count_of(log.text(), "INFO: SYSTEM: [screenrec000.gif] GIF recording saved successfully"), 1)
+        << log.text();
 
     // A recording that finds no memory for its frames does not start, and
     // leaves no file.
     frame_with(CONTROL_F12, true);
     for (int i = 0; i < FRAMES; i++) frame_with(NO_KEYS, true);
-    EXPECT_EQ(count_of(game_log(), "WARNING"), 2) << game_log();
-    EXPECT_EQ(count_of(game_log(), "WARNING: SYSTEM: [screenrec001.gif] GIF recording could not be started: Cannot "
+    EXPECT_EQ(count_of(log.text(), "WARNING"), 2) << log.text();
+    EXPECT_EQ(count_of(log.text(), "WARNING: SYSTEM: [screenrec001.gif] GIF recording could not be started: Cannot "
                                    "allocate memory"),
               1)
-        << game_log();
+        << log.text();
     EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(folder.path) / "screenrec001.gif"))) << "a file is left of it";
 
     // With memory again, the captures work as before.
     frame_with(F12, false);
     wait_for_screenshots();
-    EXPECT_EQ(count_of(game_log(), "INFO: SYSTEM: [screenshot000.png] Screenshot saved successfully"), 1) << game_log();
+    EXPECT_EQ(count_of(log.text(), "INFO: SYSTEM: [screenshot000.png] Screenshot saved successfully"), 1) << log.text();
     finish_capture();
-    EXPECT_EQ(count_of(game_log(), "WARNING"), 2) << game_log();
+    EXPECT_EQ(count_of(log.text(), "WARNING"), 2) << log.text();
 
     DecodedGif gif;
     expect_whole_recording(fs::path(folder.path) / "screenrec000.gif", gif);

@@ -662,7 +662,8 @@ TEST_F(CaptureTest, ARecordingWhoseThreadCannotBeMadeDoesNotStartAndTheGameGoesO
 TEST_F(CaptureTest, AfterACaptureWhoseThreadCannotBeMadeSigtermStillEndsTheGameBySigterm)
 {
     PlayFolder folder;
-    auto game = start_launch_until(preloaded_game(folder, VASK_NO_THREAD_LIBRARY), shows_first_frame);
+    // raylib's information lines show the sheet loaded and unloaded.
+    auto game = start_launch_until(verbose(preloaded_game(folder, VASK_NO_THREAD_LIBRARY)), shows_first_frame);
     ASSERT_TRUE(game);
     ASSERT_TRUE(press_until_output(*game, {"Control_L", "F12"}, "GIF recording could not be started"))
         << game->output();

@@ -225,8 +225,8 @@ TEST_F(InstalledGameTest, CapturesLandInThePicturesFolderWhereThereIsOne)
             fs::permissions(stand_in, fs::perms::owner_all);
         }
         const std::string path = "PATH=" + bin.path;
-        auto game =
-            start_launch_until(Launch{VASK_INSTALLED_LAUNCHER, {}, elsewhere.path, true, {path}}, shows_first_frame);
+        auto game = start_launch_until(verbose(Launch{VASK_INSTALLED_LAUNCHER, {}, elsewhere.path, true, {path}}),
+                                       shows_first_frame);
         ASSERT_TRUE(game);
         ASSERT_TRUE(press_until_output(*game, {"F12"}, "[screenshot000.png] Screenshot saved")) << game->output();
         quit_and_check(*game);
@@ -253,7 +253,7 @@ TEST_F(InstalledGameTest, CapturesFallBackToTheDataFolderWhereThePicturesFolderR
     fs::create_directory(pictures);
     std::ofstream(pictures / "Vask game") << "a file in the way";
     TempDir elsewhere;
-    auto game = start_binary_until(VASK_INSTALLED_LAUNCHER, elsewhere.path, shows_first_frame);
+    auto game = start_launcher(VASK_INSTALLED_LAUNCHER, elsewhere.path);
     ASSERT_TRUE(game);
     ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot saved")) << game->output();
     quit_and_check(*game);
