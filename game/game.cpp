@@ -255,6 +255,11 @@ void run_frame()
 {
     update();
     handle_capture_keys();
+    draw_frame();
+}
+
+void draw_frame()
+{
     BeginDrawing();
     ClearBackground(BACKGROUND_COLOR);
     BeginMode2D(camera);

@@ -67,6 +67,9 @@ void start_run(std::uint32_t seed);
 bool start_game(std::uint32_t seed, bool verbose);
 // One frame: update, then draw and present.
 void run_frame();
+// The drawing half of a frame: the world, the counter and the status line,
+// the capture of what is drawn, then the frame presented.
+void draw_frame();
 void game_loop();
 void update();
 void draw();

@@ -107,6 +107,17 @@ static void encode_queued_frames()
     }
 }
 
+// A recording that could not get going after all: its file is removed and
+// its queue let go, so that nothing is left of it.
+static void abandon_recording(double now)
+{
+    worker.recording.failed = true;
+    RecordingSummary summary;
+    std::string ignored;
+    stop_recording(worker.recording, now, summary, ignored);
+    worker.queue = {};
+}
+
 bool start_recording_worker(const std::filesystem::path& folder, int width, int height, double now, std::string& name,
                             std::string& error)
 {
@@ -121,13 +132,9 @@ bool start_recording_worker(const std::filesystem::path& folder, int width, int 
     try {
         make_frame_queue(worker.queue, RECORDING_QUEUE_SLOTS, width, height);
     } catch (const std::exception& thrown) {
-        // No memory for the frames' slots: no recording, and no file left of it.
+        // No memory for the frames' slots.
         error = thrown_error_text(thrown);
-        worker.recording.failed = true;
-        RecordingSummary summary;
-        std::string ignored;
-        stop_recording(worker.recording, now, summary, ignored);
-        worker.queue = {};
+        abandon_recording(now);
         return false;
     }
     worker.stopping = false;
@@ -140,11 +147,7 @@ bool start_recording_worker(const std::filesystem::path& folder, int width, int 
         // A thread or process limit, or no memory for the thread: no
         // recording, and no file left of it.
         error = std::string("the encoder's thread could not be made: ") + thrown_error_text(no_thread);
-        worker.recording.failed = true;
-        RecordingSummary summary;
-        std::string ignored;
-        stop_recording(worker.recording, now, summary, ignored);
-        worker.queue = {};
+        abandon_recording(now);
         return false;
     }
     return true;

@@ -548,6 +548,20 @@ function engineCases(engine) {
         return releaseOf(target, releases, what);
       }
 
+      // The start of an update race: release A played at a first visit in
+      // `tab`, from a host of its own whose port the next release keeps, with
+      // A's worker active.
+      async function firstVisitOfA(tab) {
+        if (tab.useHttpCache) await tab.useHttpCache();
+        const profile = PROFILES[0];
+        const server = await host(releases.a, profile);
+        const port = server.address().port;
+        const folder = `http://127.0.0.1:${port}${SUB_PATH}`;
+        assert.equal(await played(tab, folder, "the first visit"), "A");
+        await waitForWorker(tab);
+        return { profile, server, port, folder };
+      }
+
       // A download of the next release that takes seconds, as on a phone: the
       // host holds B's .wasm back while a reload and a second tab load A under
       // A's worker, which is still the active one. Once B's worker is active,
@@ -562,20 +576,14 @@ function engineCases(engine) {
         let second = null;
         let letGo = () => {};
         try {
-          if (tab.useHttpCache) await tab.useHttpCache();
-          const profile = PROFILES[0];
-          let server = await host(releases.a, profile);
-          const port = server.address().port;
-          const folder = `http://127.0.0.1:${port}${SUB_PATH}`;
-          assert.equal(await played(tab, folder, "the first visit"), "A");
-          await waitForWorker(tab);
-          cutOff(server);
+          const { profile, server: first, port, folder } = await firstVisitOfA(tab);
+          cutOff(first);
 
           const wasm = releases.b.hashed.find((name) => name.endsWith(".wasm"));
           const held = new Promise((resolve) => (letGo = resolve));
           let asked = 0;
           const hold = (name) => (name === wasm ? (asked++, held) : null);
-          server = await host(releases.b, profile, { port, hold });
+          let server = await host(releases.b, profile, { port, hold });
           // A check of A's worker's address, as the browser's own update check
           // makes one, finds B's worker there, which does not install under
           // A's address. The check is made by registering that address anew
@@ -650,21 +658,15 @@ function engineCases(engine) {
         const tab = fresh || page;
         let letGo = () => {};
         try {
-          if (tab.useHttpCache) await tab.useHttpCache();
-          const profile = PROFILES[0];
-          let server = await host(releases.a, profile);
-          const port = server.address().port;
-          const folder = `http://127.0.0.1:${port}${SUB_PATH}`;
-          assert.equal(await played(tab, folder, "the first visit"), "A");
-          await waitForWorker(tab);
+          const { profile, server: first, port } = await firstVisitOfA(tab);
           assert.equal(await played(tab, null, "a reload that A's worker answers"), "A");
-          cutOff(server);
+          cutOff(first);
 
           const slow = "slow.0123456789.png";
           const held = new Promise((resolve) => (letGo = resolve));
           let asked = 0;
           const hold = (name) => (name === slow ? (asked++, held) : null);
-          server = await host(releases.b, profile, { port, hold });
+          let server = await host(releases.b, profile, { port, hold });
           await tab.evaluate(`(window.vaskSlow = fetch(${JSON.stringify(slow)}).then((r) => r.status, () => "failed")) && true`);
           for (const deadline = Date.now() + WORKER_TIMEOUT_MS; asked === 0; await sleep(50)) {
             assert.ok(Date.now() < deadline, `A's worker did not pass the page's request for ${slow} to the host within ${WORKER_TIMEOUT_MS / 1000} s`);

@@ -76,14 +76,7 @@ void frame_with(CaptureKeys keys, bool failing)
     } failing_now(failing);
     update();
     handle_capture_keys(keys);
-    BeginDrawing();
-    ClearBackground(BACKGROUND_COLOR);
-    BeginMode2D(camera);
-    draw();
-    EndMode2D();
-    draw_status_line();
-    capture_drawn_frame();
-    EndDrawing();
+    draw_frame();
 }
 
 constexpr CaptureKeys NO_KEYS = {0, 0};
