@@ -529,17 +529,34 @@ function engineCases(engine) {
               if (release !== "B") release = await play(null, "the second reload after the release");
               assert.equal(release, "B", "the next release did not arrive within two reloads");
               if (!noWorker) {
-                await waitUntil(
-                  target,
-                  `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] === ${JSON.stringify(cacheOf(releases.b))})`,
-                  "the old release's cache was not deleted once no page used it",
-                );
+                await onlyTheNextReleasesCacheLeft(target);
               }
             } finally {
               if (tab !== page) await tab.close();
             }
           });
         }
+      }
+
+      // Waits until release B's cache is the only one of `target`'s origin:
+      // A's went once no page used it.
+      function onlyTheNextReleasesCacheLeft(target) {
+        return waitUntil(
+          target,
+          `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] === ${JSON.stringify(cacheOf(releases.b))})`,
+          "the old release's cache was not deleted once no page used it",
+        );
+      }
+
+      // Waits until B's worker is the active one of `target`'s registration,
+      // with none installing or waiting; `what` says what did not happen.
+      function nextReleasesWorkerActive(target, what) {
+        return waitUntil(
+          target,
+          `navigator.serviceWorker.getRegistration().then((r) => !!r && !!r.active && !r.installing && !r.waiting &&
+            new URL(r.active.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)})`,
+          what,
+        );
       }
 
       // Loads `url` in `target` (or reloads it) and resolves to the release that plays there.
@@ -617,23 +634,14 @@ function engineCases(engine) {
           }
           letGo();
 
-          await waitUntil(
-            tab,
-            `navigator.serviceWorker.getRegistration().then((r) => !!r && !!r.active && !r.installing && !r.waiting &&
-              new URL(r.active.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)})`,
-            "the next release's worker did not become the active one",
-          );
+          await nextReleasesWorkerActive(tab, "the next release's worker did not become the active one");
           // A tab in the background draws no frames in Firefox.
           if (second) await second.close();
           second = null;
           assert.equal(await played(tab, null, "a reload once the release's worker is active"), "B");
           cutOff(server);
           assert.equal(await played(tab, null, "a reload with the host gone once the release's worker is active"), "B");
-          await waitUntil(
-            tab,
-            `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] === ${JSON.stringify(cacheOf(releases.b))})`,
-            "the old release's cache was not deleted once no page used it",
-          );
+          await onlyTheNextReleasesCacheLeft(tab);
         } finally {
           letGo();
           if (second) await second.close();
@@ -679,18 +687,12 @@ function engineCases(engine) {
           assert.equal(await tab.evaluate(waitingB), true, "the next release's worker did not wait for A's worker's request");
           cutOff(server);
 
-          await waitUntil(
+          await nextReleasesWorkerActive(
             tab,
-            `navigator.serviceWorker.getRegistration().then((r) => !!r && !!r.active && !r.installing && !r.waiting &&
-              new URL(r.active.scriptURL).searchParams.get("release") === ${JSON.stringify(releases.b.version)})`,
             "the next release's worker did not become the active one once A's worker's request had ended",
           );
           assert.equal(await played(tab, null, "a reload with the host gone once the release's worker is active"), "B");
-          await waitUntil(
-            tab,
-            `${CACHE_NAMES}.then((names) => names.length === 1 && names[0] === ${JSON.stringify(cacheOf(releases.b))})`,
-            "the old release's cache was not deleted once no page used it",
-          );
+          await onlyTheNextReleasesCacheLeft(tab);
         } finally {
           letGo();
           if (fresh) await fresh.close();
