@@ -36,10 +36,11 @@ BUILD_PACKAGES=(g++ cmake make pkg-config libx11-dev libxrandr-dev libxinerama-d
 # weston (with libweston about 5.3 MB installed) is the Wayland compositor of the
 # Wayland tests, in a window of the private Xvfb; libdecor's plugin draws the
 # game's title bar there, as on a Wayland desktop. appstreamcli checks the package.
-# openbox is the window manager that minimizes the game in an X server of a test's own.
+# openbox is the window manager that minimizes the game in an X server of a test's own;
+# git tells the test of scripts/play that playing leaves the checkout as it was.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxtst-dev dpkg-dev file
     desktop-file-utils clang-format clang-tidy cppcheck python3-pil appstream weston libdecor-0-plugin-1-cairo
-    openbox xdg-user-dirs)
+    openbox xdg-user-dirs git)
 # What scripts/check-release needs beyond those: lintian and appstreamcli judge the
 # Debian package, man renders its manual page, unzip lists the ports' zips.
 RELEASE_CHECK_PACKAGES=(git lintian man-db unzip appstream)
