@@ -73,7 +73,9 @@ TEST_F(SeedTest, ABadCommandLineGetsOneSentenceAndStatusTwoBeforeAnyWindow)
         {{"--seed"}, "--seed needs a seed after it, a whole number from 0 to 4294967295."},
         {{"--fast"},
          "unknown argument \"--fast\"; the game takes only --seed N, N being a whole number from 0 to 4294967295, "
-         "--verbose, --help or --version."},
+         "--verbose, --platform x11|wayland, --help or --version."},
+        {{"--platform", "mir"}, "the window system \"mir\" is not x11 or wayland."},
+        {{"--platform"}, "--platform needs x11 or wayland after it."},
         // A seed that would forge a second line of the log, one that would
         // send the terminal commands of its own (a title, a cleared screen),
         // and one of 10,000 characters: quoted escaped, and cut.
@@ -105,7 +107,7 @@ TEST_F(SeedTest, HelpShowsTheOptionsWithStatusZeroAndNoWindow)
         EXPECT_EQ(*status, 0) << game.output();
         // The options alone: raylib, which logs as it opens the window, said nothing.
         const std::string output = game.output();
-        EXPECT_EQ(output.rfind("usage: vask-game [--seed N] [--verbose]\n", 0), 0u) << output;
+        EXPECT_EQ(output.rfind("usage: vask-game [--seed N] [--verbose] [--platform x11|wayland]\n", 0), 0u) << output;
         for (const char* named : {"--seed N", "--verbose", "-h, --help", "--version"}) {
             EXPECT_NE(output.find(named), std::string::npos) << named << " is not in:\n" << output;
         }
