@@ -97,6 +97,37 @@ TEST_F(SeedTest, ABadCommandLineGetsOneSentenceAndStatusTwoBeforeAnyWindow)
     }
 }
 
+// A window system asked for on the command line that gives no window is the
+// one the line names: Wayland with no compositor (an empty runtime folder and
+// no WAYLAND_DISPLAY, though the test's X server is there), X11 without
+// DISPLAY.
+TEST_F(SeedTest, AChosenWindowSystemThatGivesNoWindowIsNamedInTheNoWindowLine)
+{
+    const TempDir runtime;
+    const struct {
+        Launch launch;
+        std::string sentence;
+    } cases[] = {
+        {Launch{VASK_GAME_BINARY,
+                {"--platform", "wayland"},
+                VASK_SOURCE_DIR,
+                true,
+                // An entry without "=" removes the variable (glibc's putenv).
+                {"XDG_RUNTIME_DIR=" + runtime.path, "WAYLAND_DISPLAY"}},
+         "Vask game: could not open a window on Wayland, which --platform wayland asks for; "},
+        {Launch{VASK_GAME_BINARY, {"--platform", "x11"}, VASK_SOURCE_DIR, false},
+         "Vask game: could not open a window on X11, which --platform x11 asks for; DISPLAY names no X display\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.launch.arguments[1]);
+        WindowProcess game(c.launch);
+        const auto status = game.wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << "the game did not exit; output:\n" << game.output();
+        EXPECT_EQ(*status, 1) << game.output();
+        EXPECT_NE(game.output().find(c.sentence), std::string::npos) << game.output();
+    }
+}
+
 TEST_F(SeedTest, HelpShowsTheOptionsWithStatusZeroAndNoWindow)
 {
     for (const char* option : {"--help", "-h"}) {
