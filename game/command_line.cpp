@@ -8,6 +8,9 @@
 
 namespace game {
 
+// The values that --platform takes, as the usage and the sentences show them.
+static constexpr const char* PLATFORM_NAMES = "x11|wayland";
+
 static std::string seed_range()
 {
     return "a whole number from 0 to " + std::to_string(std::numeric_limits<std::uint32_t>::max());
@@ -45,12 +48,16 @@ std::string shown_argument(std::string_view text)
 
 std::string usage_text()
 {
-    std::string usage = std::string("usage: ") + COMMAND_NAME + " [" + SEED_OPTION + " N] [" + VERBOSE_OPTION + "]\n";
+    std::string usage = std::string("usage: ") + COMMAND_NAME + " [" + SEED_OPTION + " N] [" + VERBOSE_OPTION + "] [" +
+                        PLATFORM_OPTION + " " + PLATFORM_NAMES + "]\n";
     usage += "Walk among the trees of a new layout, or of the layout of seed N.\n";
     usage += std::string("  ") + SEED_OPTION + " N    play the layout of seed N again, N being\n";
     usage += "              " + seed_range() + "; each run logs its seed\n";
     usage += std::string("  ") + VERBOSE_OPTION + "   log raylib's information lines too, not only its\n";
     usage += "              warnings and errors\n";
+    usage += std::string("  ") + PLATFORM_OPTION + " " + PLATFORM_NAMES + "\n";
+    usage += "              open the window on X11 or on Wayland, whatever\n";
+    usage += "              DISPLAY and WAYLAND_DISPLAY say\n";
     usage += std::string("  ") + SHORT_HELP_OPTION + ", " + HELP_OPTION + "  show these options and exit\n";
     usage += std::string("  ") + VERSION_OPTION + "   show the version and exit\n";
     return usage;
@@ -78,6 +85,19 @@ static CommandLine read_seed(std::string_view text)
     return {seed, ""};
 }
 
+// The window system that `text` names, or the sentence that says why it is
+// none, in `line`.
+static void read_platform(std::string_view text, CommandLine& line)
+{
+    if (text == "x11") {
+        line.window_system = X11_WINDOW_SYSTEM;
+    } else if (text == "wayland") {
+        line.window_system = WAYLAND_WINDOW_SYSTEM;
+    } else {
+        line.error = std::string("the window system \"") + shown_argument(text) + "\" is not x11 or wayland.";
+    }
+}
+
 CommandLine parse_command_line(int argc, const char* const* argv)
 {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -101,10 +121,22 @@ CommandLine parse_arguments(std::span<const std::string_view> arguments)
             line.verbose = true;
             continue;
         }
+        if (argument == PLATFORM_OPTION) {
+            if (line.window_system != ANY_WINDOW_SYSTEM) {
+                return {std::nullopt, std::string(PLATFORM_OPTION) + " is given more than once."};
+            }
+            if (i + 1 >= arguments.size()) {
+                return {std::nullopt, std::string(PLATFORM_OPTION) + " needs x11 or wayland after it."};
+            }
+            read_platform(arguments[++i], line);
+            if (!line.error.empty()) return {std::nullopt, line.error};
+            continue;
+        }
         if (argument != SEED_OPTION) {
             return {std::nullopt, "unknown argument \"" + shown_argument(argument) + "\"; the game takes only " +
                                       SEED_OPTION + " N, N being " + seed_range() + ", " + VERBOSE_OPTION + ", " +
-                                      HELP_OPTION + " or " + VERSION_OPTION + "."};
+                                      PLATFORM_OPTION + " " + PLATFORM_NAMES + ", " + HELP_OPTION + " or " +
+                                      VERSION_OPTION + "."};
         }
         if (line.seed) return {std::nullopt, std::string(SEED_OPTION) + " is given more than once."};
         if (i + 1 >= arguments.size()) {

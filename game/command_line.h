@@ -1,5 +1,6 @@
 // The game's command line: `--seed N` replays the layout of seed N,
-// `--verbose` keeps raylib's information lines in the log, and `--help` (or
+// `--verbose` keeps raylib's information lines in the log, `--platform x11`
+// or `--platform wayland` opens the window on that window system, and `--help` (or
 // `-h`) asks for the options and `--version` for the version. Read before any
 // window opens, so that a bad value ends the run at once.
 #pragma once
@@ -10,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "game/window_system.h"
 
 namespace game {
 
@@ -22,6 +25,7 @@ inline constexpr const char* HELP_OPTION = "--help";
 inline constexpr const char* SHORT_HELP_OPTION = "-h";
 inline constexpr const char* VERSION_OPTION = "--version";
 inline constexpr const char* VERBOSE_OPTION = "--verbose";
+inline constexpr const char* PLATFORM_OPTION = "--platform";
 inline constexpr int BAD_ARGUMENTS_STATUS = 2; // the exit status for a command line the game cannot read
 // The most bytes of an argument that a sentence about it quotes; a longer
 // one is cut there and shown with "…" after it.
@@ -33,7 +37,8 @@ inline constexpr std::size_t MOST_QUOTED_BYTES = 40;
 
 // What the command line asks for: a layout seed (from 0 to 2^32 - 1), or none
 // for a new layout, and whether raylib's information lines are logged
-// (`verbose`); or the options (`help`) or the version (`version`), and nothing
+// (`verbose`), and the window system asked for (`window_system`, none by
+// default); or the options (`help`) or the version (`version`), and nothing
 // else; or, when `error` is not empty, one sentence saying what is wrong with
 // it.
 struct CommandLine {
@@ -42,6 +47,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool verbose = false;
+    WindowSystem window_system = ANY_WINDOW_SYSTEM;
 };
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "game/version.h"
 #include "game/window_icon.h"
 #include "game/window_scale.h"
+#include "game/window_system.h"
 
 namespace game {
 
@@ -353,6 +354,7 @@ int main(int argc, const char* const* argv)
     }
     const std::optional<std::uint32_t> seed = choose_layout_seed(line);
     if (!seed) return BAD_ARGUMENTS_STATUS;
+    choose_window_system(line.window_system);
     if (!start_game(*seed, line.verbose)) return EXIT_FAILURE;
     // Whatever else ends the process through exit() (the display gone, a
     // fatal log) saves a recording under way too, before the statics that

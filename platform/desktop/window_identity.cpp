@@ -38,7 +38,8 @@
 // libwayland then connects to "wayland-0" even where WAYLAND_DISPLAY is
 // unset: on an X11 desktop without XDG_RUNTIME_DIR it prints a complaint of
 // its own at every start. raylib's call of glfwInit is routed through here
-// too, which names the window system first (window_system_hint).
+// too, which names the window system first (window_system_hint): the one
+// asked for with --platform, if any.
 #include <cmath>
 #include <cstdlib>
 
@@ -46,6 +47,7 @@
 #include <raylib.h>
 
 #include "game/window_scale.h"
+#include "game/window_system.h"
 
 namespace game {
 
@@ -77,11 +79,17 @@ static void handle_glfw_error(int code, const char* description)
     if (raylib_error_handler != nullptr) raylib_error_handler(code, description);
 }
 
-// X11 where DISPLAY names an X display and no Wayland display is named
-// (WAYLAND_DISPLAY unset or empty); otherwise GLFW's own choice, which takes
-// Wayland where WAYLAND_DISPLAY is set.
+// The window system asked for on the command line; without one, X11 where
+// DISPLAY names an X display and no Wayland display is named (WAYLAND_DISPLAY
+// unset or empty); otherwise GLFW's own choice, which takes Wayland where
+// WAYLAND_DISPLAY is set.
 static int window_system_hint()
 {
+    switch (chosen_window_system()) {
+    case X11_WINDOW_SYSTEM: return GLFW_PLATFORM_X11;
+    case WAYLAND_WINDOW_SYSTEM: return GLFW_PLATFORM_WAYLAND;
+    case ANY_WINDOW_SYSTEM: break;
+    }
     const char* x_display = std::getenv("DISPLAY");
     const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
     const bool x_named = x_display != nullptr && *x_display != '\0';

@@ -19,7 +19,8 @@
 // given up: too few files left to open under the process's limit, no X server
 // listening at that name, a server that refuses the game's connection (its
 // reason, from the server, is printed by Xlib above), or a server that takes
-// it but gave no OpenGL 3.3 window.
+// it but gave no OpenGL 3.3 window. Where --platform chose the window
+// system, the line names that system.
 #include "game/report.h"
 
 #include <cerrno>
@@ -40,6 +41,7 @@
 #include <X11/Xlib.h>
 
 #include "game/command_line.h"
+#include "game/window_system.h"
 #include "platform/linux/wayland_display.h"
 
 namespace game {
@@ -189,6 +191,21 @@ static std::string x_display_failure(const std::string& variable)
 void report_no_window(const char* title)
 {
     const std::optional<std::string> x_display = environment_value("DISPLAY");
+    const WindowSystem chosen = chosen_window_system();
+    if (chosen == X11_WINDOW_SYSTEM) {
+        const std::string why = x_display ? x_display_failure(*x_display) : "DISPLAY names no X display";
+        std::fprintf(stderr, "%s: could not open a window on X11, which --platform x11 asks for; %s\n", title,
+                     why.c_str());
+        return;
+    }
+    if (chosen == WAYLAND_WINDOW_SYSTEM) {
+        std::fprintf(stderr,
+                     "%s: could not open a window on Wayland, which --platform wayland asks for; it needs a Wayland "
+                     "compositor at WAYLAND_DISPLAY (or wayland-0) with OpenGL 3.3 through EGL, and the Wayland "
+                     "libraries the package recommends\n",
+                     title);
+        return;
+    }
     if (x_display && !environment_value("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "%s: could not open a window; %s\n", title, x_display_failure(*x_display).c_str());
         return;

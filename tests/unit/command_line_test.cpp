@@ -11,12 +11,13 @@ namespace game {
 namespace {
 
 struct Case {
-    std::vector<const char*> arguments; // after the program's name
-    std::optional<std::uint32_t> seed;  // when the line is good
-    std::string error;                  // the start of the sentence when it is bad, "" when good
-    bool help = false;                  // whether the options are asked for
-    bool version = false;               // whether the version is asked for
-    bool verbose = false;               // whether raylib's information lines are asked for
+    std::vector<const char*> arguments;             // after the program's name
+    std::optional<std::uint32_t> seed;              // when the line is good
+    std::string error;                              // the start of the sentence when it is bad, "" when good
+    bool help = false;                              // whether the options are asked for
+    bool version = false;                           // whether the version is asked for
+    bool verbose = false;                           // whether raylib's information lines are asked for
+    WindowSystem window_system = ANY_WINDOW_SYSTEM; // the window system asked for
 };
 
 // Values as long as an argument can be, far past what a sentence quotes.
@@ -63,6 +64,19 @@ TEST(CommandLineTest, ReadsTheSeedOrSaysWhatIsWrong)
         {{"--verbose", "--help"}, std::nullopt, "", true},
         {{"--seed", "--verbose"}, std::nullopt, "the seed \"--verbose\" is not "},
         {{"--seed", "-h"}, std::nullopt, "the seed \"-h\" is not "},
+        {{"--platform", "x11"}, std::nullopt, "", false, false, false, X11_WINDOW_SYSTEM},
+        {{"--platform", "wayland", "--seed", "3"}, 3u, "", false, false, false, WAYLAND_WINDOW_SYSTEM},
+        {{"--verbose", "--platform", "x11"}, std::nullopt, "", false, false, true, X11_WINDOW_SYSTEM},
+        {{"--platform", "X11"}, std::nullopt, "the window system \"X11\" is not x11 or wayland."},
+        {{"--platform", "windows"}, std::nullopt, "the window system \"windows\" is not x11 or wayland."},
+        {{"--platform", ""}, std::nullopt, "the window system \"\" is not x11 or wayland."},
+        {{"--platform", "x11\n"}, std::nullopt, "the window system \"x11\\n\" is not x11 or wayland."},
+        {{"--platform", "--seed", "5"}, std::nullopt, "the window system \"--seed\" is not x11 or wayland."},
+        {{"--platform"}, std::nullopt, "--platform needs x11 or wayland after it."},
+        {{"--platform", "x11", "--platform", "x11"}, std::nullopt, "--platform is given more than once."},
+        {{"--platform", "x11", "--platform", "wayland"}, std::nullopt, "--platform is given more than once."},
+        {{"--platform=x11"}, std::nullopt, "unknown argument \"--platform=x11\""},
+        {{"--platform", "tty", "--help"}, std::nullopt, "the window system \"tty\" is not x11 or wayland."},
         // Text that would forge a line of the log, or reach the terminal as
         // its own commands, is quoted escaped; a long value is cut.
         {{"--seed", "5\nVask game: your save is lost"},
@@ -89,6 +103,7 @@ TEST(CommandLineTest, ReadsTheSeedOrSaysWhatIsWrong)
         EXPECT_EQ(line.help, c.help);
         EXPECT_EQ(line.version, c.version);
         EXPECT_EQ(line.verbose, c.verbose);
+        EXPECT_EQ(line.window_system, c.window_system);
         // However long and whatever it quotes, a sentence is one short line of printable text.
         EXPECT_LT(line.error.size(), 200u) << line.error;
         for (const char ch : line.error) EXPECT_FALSE(ch >= 0 && ch < 0x20) << "a control character in: " << line.error;
@@ -96,11 +111,13 @@ TEST(CommandLineTest, ReadsTheSeedOrSaysWhatIsWrong)
             EXPECT_EQ(line.error, "");
         } else {
             // One sentence: it starts as the case says, names the seeds that
-            // can be given (but for a repeated option), and ends with a full stop.
+            // can be given (but for a repeated option or a window system),
+            // and ends with a full stop.
             EXPECT_EQ(line.error.rfind(c.error, 0), 0u) << line.error;
             EXPECT_EQ(line.error.back(), '.') << line.error;
             EXPECT_EQ(line.error.find(". "), std::string::npos) << line.error;
-            if (line.error.find("more than once") == std::string::npos) {
+            if (line.error.find("more than once") == std::string::npos &&
+                line.error.rfind("the window system", 0) != 0 && line.error.rfind(PLATFORM_OPTION, 0) != 0) {
                 EXPECT_NE(line.error.find(range), std::string::npos) << line.error;
             }
         }
@@ -152,9 +169,9 @@ TEST(CommandLineTest, ShowsAnArgumentOnOneLineOfPrintableTextAndCutsALongOne)
 TEST(CommandLineTest, TheUsageNamesEveryOption)
 {
     const std::string usage = usage_text();
-    EXPECT_EQ(usage.rfind("usage: vask-game [--seed N] [--verbose]\n", 0), 0u) << usage;
+    EXPECT_EQ(usage.rfind("usage: vask-game [--seed N] [--verbose] [--platform x11|wayland]\n", 0), 0u) << usage;
     for (const char* option :
-         {SEED_OPTION, VERBOSE_OPTION, HELP_OPTION, SHORT_HELP_OPTION, VERSION_OPTION, "4294967295"}) {
+         {SEED_OPTION, VERBOSE_OPTION, PLATFORM_OPTION, HELP_OPTION, SHORT_HELP_OPTION, VERSION_OPTION, "4294967295"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option << " is not in:\n" << usage;
     }
     EXPECT_EQ(usage.back(), '\n');

@@ -384,6 +384,43 @@ TEST_F(WaylandScaleOneTest, NativeWindowNamedAsTheLauncherWithItsTitleAndSize)
     EXPECT_EQ(game->output().find("WARNING: GLFW"), std::string::npos) << game->output();
 }
 
+// --platform names the window system whatever the environment says: X11
+// though a Wayland display is named, and Wayland though only an X display is
+// (GLFW's Wayland connection then takes the runtime folder's wayland-0, here
+// a link to weston's socket).
+TEST_F(WaylandScaleOneTest, PlatformX11OpensAnX11WindowThoughAWaylandDisplayIsNamed)
+{
+    WindowProcess game(verbose(
+        Launch{VASK_GAME_BINARY, {"--platform", "x11"}, play_folder.path, true, weston_->client_environment()}));
+    ASSERT_TRUE(game.find_window(GAME_TITLE)) << "no X11 window of the game on the X server (" << game.state() << "):\n"
+                                              << game.output();
+    EXPECT_FALSE(toplevel_of(weston_->toplevels(), game.pid())) << "the game made a window in weston too";
+    EXPECT_TRUE(wait_for_output(game, "WINDOW: X11 window")) << game.output();
+    EXPECT_EQ(game.output().find(NATIVE_LINE), std::string::npos) << game.output();
+}
+
+TEST_F(WaylandScaleOneTest, PlatformWaylandOpensANativeWindowThoughOnlyAnXDisplayIsNamed)
+{
+    const std::string runtime_variable = "XDG_RUNTIME_DIR=";
+    std::string runtime_dir;
+    std::string socket;
+    for (const std::string& entry : weston_->client_environment()) {
+        if (entry.rfind(runtime_variable, 0) == 0) runtime_dir = entry.substr(runtime_variable.size());
+        if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0) socket = entry.substr(entry.find('=') + 1);
+    }
+    ASSERT_FALSE(runtime_dir.empty() || socket.empty()) << "weston's environment names no runtime folder or socket";
+    const std::filesystem::path default_socket = std::filesystem::path(runtime_dir) / "wayland-0";
+    std::filesystem::create_symlink(std::filesystem::path(runtime_dir) / socket, default_socket);
+    // An entry without "=" removes the variable (glibc's putenv): only
+    // DISPLAY, of the test's X server, names a display.
+    auto game = start_game(OPEN_LAYOUT_SEED, {"--platform", "wayland", "--verbose"}, {"WAYLAND_DISPLAY"});
+    std::filesystem::remove(default_socket);
+    ASSERT_TRUE(game) << "no window of the game in weston";
+    EXPECT_NE(game->output().find(NATIVE_LINE), std::string::npos) << game->output();
+    EXPECT_TRUE(x_windows_of(game->pid()).empty()) << "the game made an X11 window beside its Wayland one";
+    quit_with_escape(*game);
+}
+
 TEST_F(WaylandScaleOneTest, ShowsTheSeedsLayoutAndKeysWalkIt)
 {
     auto game = start_game(OPEN_LAYOUT_SEED);

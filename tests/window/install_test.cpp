@@ -91,7 +91,7 @@ TEST_F(InstalledGameTest, LauncherAnswersHelpAndVersionAndMakesNoFolder)
         std::string output; // the whole of it, or its start for the options
         bool whole;
     } cases[] = {
-        {"--help", "usage: vask-game [--seed N] [--verbose]\n", false},
+        {"--help", "usage: vask-game [--seed N] [--verbose] [--platform x11|wayland]\n", false},
         {"--version", std::string("vask-game (Vask game) ") + VASK_PROJECT_VERSION + "\n", true},
     };
     for (const auto& c : cases) {

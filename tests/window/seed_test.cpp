@@ -73,7 +73,9 @@ TEST_F(SeedTest, ABadCommandLineGetsOneSentenceAndStatusTwoBeforeAnyWindow)
         {{"--seed"}, "--seed needs a seed after it, a whole number from 0 to 4294967295."},
         {{"--fast"},
          "unknown argument \"--fast\"; the game takes only --seed N, N being a whole number from 0 to 4294967295, "
-         "--verbose, --help or --version."},
+         "--verbose, --platform x11|wayland, --help or --version."},
+        {{"--platform", "mir"}, "the window system \"mir\" is not x11 or wayland."},
+        {{"--platform"}, "--platform needs x11 or wayland after it."},
         // A seed that would forge a second line of the log, one that would
         // send the terminal commands of its own (a title, a cleared screen),
         // and one of 10,000 characters: quoted escaped, and cut.
@@ -95,6 +97,37 @@ TEST_F(SeedTest, ABadCommandLineGetsOneSentenceAndStatusTwoBeforeAnyWindow)
     }
 }
 
+// A window system asked for on the command line that gives no window is the
+// one the line names: Wayland with no compositor (an empty runtime folder and
+// no WAYLAND_DISPLAY, though the test's X server is there), X11 without
+// DISPLAY.
+TEST_F(SeedTest, AChosenWindowSystemThatGivesNoWindowIsNamedInTheNoWindowLine)
+{
+    const TempDir runtime;
+    const struct {
+        Launch launch;
+        std::string sentence;
+    } cases[] = {
+        {Launch{VASK_GAME_BINARY,
+                {"--platform", "wayland"},
+                VASK_SOURCE_DIR,
+                true,
+                // An entry without "=" removes the variable (glibc's putenv).
+                {"XDG_RUNTIME_DIR=" + runtime.path, "WAYLAND_DISPLAY"}},
+         "Vask game: could not open a window on Wayland, which --platform wayland asks for; "},
+        {Launch{VASK_GAME_BINARY, {"--platform", "x11"}, VASK_SOURCE_DIR, false},
+         "Vask game: could not open a window on X11, which --platform x11 asks for; DISPLAY names no X display\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.launch.arguments[1]);
+        WindowProcess game(c.launch);
+        const auto status = game.wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << "the game did not exit; output:\n" << game.output();
+        EXPECT_EQ(*status, 1) << game.output();
+        EXPECT_NE(game.output().find(c.sentence), std::string::npos) << game.output();
+    }
+}
+
 TEST_F(SeedTest, HelpShowsTheOptionsWithStatusZeroAndNoWindow)
 {
     for (const char* option : {"--help", "-h"}) {
@@ -105,7 +138,7 @@ TEST_F(SeedTest, HelpShowsTheOptionsWithStatusZeroAndNoWindow)
         EXPECT_EQ(*status, 0) << game.output();
         // The options alone: raylib, which logs as it opens the window, said nothing.
         const std::string output = game.output();
-        EXPECT_EQ(output.rfind("usage: vask-game [--seed N] [--verbose]\n", 0), 0u) << output;
+        EXPECT_EQ(output.rfind("usage: vask-game [--seed N] [--verbose] [--platform x11|wayland]\n", 0), 0u) << output;
         for (const char* named : {"--seed N", "--verbose", "-h, --help", "--version"}) {
             EXPECT_NE(output.find(named), std::string::npos) << named << " is not in:\n" << output;
         }
