@@ -13,10 +13,16 @@
 
 #include <windows.h>
 
+#include "game/window_system.h"
+
 namespace game {
 
 static constexpr const char* NO_WINDOW_MESSAGE =
     "Could not open a window; the game needs a graphics driver with OpenGL 3.3.";
+// --platform names a window system that only Linux has, which GLFW then
+// cannot start here.
+static constexpr const char* NO_SUCH_WINDOW_SYSTEM_MESSAGE =
+    "Could not open a window: --platform names one of Linux's window systems; on Windows, leave it out.";
 
 // A message box of `title` that shows `text` (UTF-8), with `icon`.
 static void show_box(const char* title, const char* text, UINT icon)
@@ -32,8 +38,10 @@ static void show_box(const char* title, const char* text, UINT icon)
 
 void report_no_window(const char* title)
 {
-    std::fprintf(stderr, "%s: %s\n", title, NO_WINDOW_MESSAGE);
-    show_box(title, NO_WINDOW_MESSAGE, MB_ICONERROR);
+    const char* message =
+        chosen_window_system() == ANY_WINDOW_SYSTEM ? NO_WINDOW_MESSAGE : NO_SUCH_WINDOW_SYSTEM_MESSAGE;
+    std::fprintf(stderr, "%s: %s\n", title, message);
+    show_box(title, message, MB_ICONERROR);
 }
 
 void report_bad_command_line(const char* title, const char* sentence)

@@ -441,32 +441,49 @@ TEST_F(WineTest, F12AndARecordingOfTwoSecondsTakeTheNextFreeNumbers)
     EXPECT_EQ(*status, 0) << game->output();
 }
 
-TEST_F(WineTest, WithoutOpenGl33ShowsTheMessageInABoxAndExitsWithOne)
+TEST_F(WineTest, AWindowThatCannotOpenShowsWhyInABoxAndExitsWithOne)
 {
-    // Mesa's cap reaches Wine's OpenGL, so the game's context cannot be made.
-    WindowProcess game(wine_launch(game_dir(), {"MESA_GL_VERSION_OVERRIDE=2.1"}));
-    // The box has the game's title and is smaller than the game's window, which
-    // GLFW may show for a moment before it gives up.
-    const bool box =
-        wait_until([&] { return game.find_window(GAME_TITLE, milliseconds(50)) && game.window_width() < GAME_WIDTH; },
-                   START_TIMEOUT);
-    ASSERT_TRUE(box) << "no message box appeared; output:\n" << game.output();
-    ASSERT_TRUE(game.wait_until_settled(milliseconds(300)));
-    EXPECT_TRUE(game.running()) << "the game ended before the box was answered";
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        const char* message;
+    } cases[] = {
+        // Mesa's cap reaches Wine's OpenGL, so the game's context cannot be made.
+        {"no OpenGL 3.3", {}, {"MESA_GL_VERSION_OVERRIDE=2.1"}, NO_WINDOW_MESSAGE},
+        {"--platform x11",
+         {"--platform", "x11"},
+         {},
+         "Could not open a window: --platform names one of Linux's window systems; on Windows, leave it out."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Launch launch = wine_launch(game_dir(), c.environment);
+        launch.arguments.insert(launch.arguments.end(), c.arguments.begin(), c.arguments.end());
+        WindowProcess game(launch);
+        // The box has the game's title and is smaller than the game's window, which
+        // GLFW may show for a moment before it gives up.
+        const bool box = wait_until(
+            [&] { return game.find_window(GAME_TITLE, milliseconds(50)) && game.window_width() < GAME_WIDTH; },
+            START_TIMEOUT);
+        ASSERT_TRUE(box) << "no message box appeared; output:\n" << game.output();
+        ASSERT_TRUE(game.wait_until_settled(milliseconds(300)));
+        EXPECT_TRUE(game.running()) << "the game ended before the box was answered";
 
-    // A Windows program in the same Wine session reads the box's texts.
-    const auto [texts, found] =
-        run("'" + wine_command() + "' '" + environment("VASK_WINDOW_TEXT_EXE") + "' '" + GAME_TITLE + "' 2>&1");
-    ASSERT_EQ(found, 0) << texts;
-    const std::vector<std::string> lines = lines_of(texts);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(NO_WINDOW_MESSAGE)), 1) << texts;
+        // A Windows program in the same Wine session reads the box's texts.
+        const auto [texts, found] =
+            run("'" + wine_command() + "' '" + environment("VASK_WINDOW_TEXT_EXE") + "' '" + GAME_TITLE + "' 2>&1");
+        ASSERT_EQ(found, 0) << texts;
+        const std::vector<std::string> lines = lines_of(texts);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(c.message)), 1) << texts;
 
-    game.press("Return");
-    game.release("Return");
-    const auto status = game.wait_for_exit();
-    ASSERT_TRUE(status.has_value()) << "the game did not exit once the box was answered";
-    EXPECT_EQ(*status, 1);
-    EXPECT_NE(game.output().find(std::string("Vask game: ") + NO_WINDOW_MESSAGE), std::string::npos) << game.output();
+        game.press("Return");
+        game.release("Return");
+        const auto status = game.wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << "the game did not exit once the box was answered";
+        EXPECT_EQ(*status, 1);
+        EXPECT_NE(game.output().find(std::string("Vask game: ") + c.message), std::string::npos) << game.output();
+    }
 }
 
 TEST_F(WineTest, ABadSeedShowsItsSentenceInABoxAndExitsWithTwo)
