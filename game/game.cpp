@@ -210,13 +210,15 @@ static Vector2 camera_target_for(const Player& player)
 }
 
 // The camera centred in the window's pixels and zoomed by its scale; the
-// pointer read in the same pixels (GLFW gives it in the window's size).
+// pointer read in the same pixels (GLFW gives it in the window's size, which
+// is in pixels on X11).
 static void fit_view_to_window()
 {
     view_scale = window_pixel_scale();
     camera.offset = camera_offset_for_window(GetScreenWidth(), GetScreenHeight());
     camera.zoom = CAMERA_ZOOM * view_scale;
-    SetMouseScale(view_scale, view_scale);
+    const float pointer_scale = framebuffer_scale();
+    SetMouseScale(pointer_scale, pointer_scale);
 }
 
 void handle_window_resize()
@@ -296,6 +298,12 @@ bool open_window()
 {
     InitWindow(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
     if (!IsWindowReady()) return false;
+    // On a scaled X11 desktop the window is made that many times larger, and
+    // the view with it (window_pixel_scale); raylib's FLAG_WINDOW_HIGHDPI
+    // would size it by the unrounded scale and scale every drawing and the
+    // pointer by it, on Wayland too, so the game sizes it itself.
+    const int scale = desktop_scale();
+    if (scale > 1) SetWindowSize(WINDOW_WIDTH * scale, WINDOW_HEIGHT * scale);
     // No vsync: raylib reads FLAG_VSYNC_HINT only as it makes the window, and
     // the frame-rate target paces the frames.
     SetTargetFPS(TARGET_FPS);

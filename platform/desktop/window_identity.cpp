@@ -172,7 +172,7 @@ void __wrap_glfwSetWindowMonitor(GLFWwindow* window, GLFWmonitor* monitor, int x
 {
     if (monitor == nullptr && game::window_platform == GLFW_PLATFORM_WAYLAND &&
         glfwGetWindowMonitor(window) != nullptr) {
-        const float scale = game::window_pixel_scale();
+        const float scale = game::framebuffer_scale();
         width = game::window_units(width, scale);
         height = game::window_units(height, scale);
     }

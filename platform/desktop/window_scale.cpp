@@ -4,13 +4,23 @@
 // of the window's size for the compositor to enlarge: compositors enlarge
 // with smoothing, which blurs pixel art, while the game's own enlargement
 // repeats each sheet pixel as a whole square of pixels.
+//
+// On X11 a window's size is in pixels and nothing enlarges it: a desktop at
+// 200 % says so only through Xft.dpi, which GLFW reads as the content scale.
+// There the game makes its window that many times its layout's size and
+// scales its view the same way. The factor is whole, so that each sheet pixel
+// stays a square of whole pixels; 150 % (144 dpi) gives 2 rather than 1: the
+// desktop asks for larger than 100 %, and 2 is the nearer by ratio (2 / 1.5 is
+// 1.33, 1.5 / 1 is 1.5).
+#include <cmath>
+
 #include <GLFW/glfw3.h>
 
 #include "game/window_scale.h"
 
 namespace game {
 
-float window_pixel_scale()
+float framebuffer_scale()
 {
     GLFWwindow* window = glfwGetCurrentContext();
     if (window == nullptr) return 1.0f;
@@ -23,6 +33,24 @@ float window_pixel_scale()
     // A minimised window reports no size.
     if (width <= 0 || pixels_wide <= 0) return 1.0f;
     return static_cast<float>(pixels_wide) / static_cast<float>(width);
+}
+
+int desktop_scale()
+{
+    GLFWwindow* window = glfwGetCurrentContext();
+    if (window == nullptr || glfwGetPlatform() != GLFW_PLATFORM_X11) return 1;
+    float scale_x = 1.0f;
+    float scale_y = 1.0f;
+    glfwGetWindowContentScale(window, &scale_x, &scale_y);
+    // std::lround takes halves away from zero: 1.5 gives 2. A scale below 1
+    // (a desktop under 96 dpi) or none at all keeps the layout's size.
+    const long factor = std::lround(scale_x);
+    return factor > 1 ? static_cast<int>(factor) : 1;
+}
+
+float window_pixel_scale()
+{
+    return framebuffer_scale() * static_cast<float>(desktop_scale());
 }
 
 } // namespace game

@@ -5,6 +5,16 @@
 
 namespace game {
 
+float framebuffer_scale()
+{
+    return 1.0f;
+}
+
+int desktop_scale()
+{
+    return 1;
+}
+
 float window_pixel_scale()
 {
     return 1.0f;

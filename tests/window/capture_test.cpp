@@ -3,8 +3,9 @@
 // recording saved on Escape, on each signal that ends the game, alone or in
 // pairs, while minimized, and when the X server goes away, the close signals kept from the
 // encoder's thread, a recording without its thread, writes that fail on the
-// way, a folder removed while recording, a long recording's memory, and a
-// working folder the game cannot write to.
+// way, a folder removed while recording, a long recording's memory, a
+// working folder the game cannot write to, and the window and its screenshots
+// on an X11 desktop whose scale (Xft.dpi) is 2 or 1.5.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/layouts/layouts.h"
 #include "tests/window/recording.h"
 
 namespace game::testing {
@@ -424,9 +426,12 @@ TEST_F(CaptureTest, ASignalIgnoredAtTheStartStaysIgnored)
 
 // An X server of the test's own, for a game whose server goes away: the one
 // the other tests share stays. Xvfb, as the test command starts its own, with
-// no cookie: it takes connections from this machine alone.
+// no cookie: it takes connections from this machine alone. It keeps its root
+// window's properties when its last client goes (-noreset), as a desktop's
+// server does: a resource database set before the game connects stays.
 struct OwnXServer {
-    OwnXServer()
+    // `screen`: the screen's width x height x depth, as Xvfb takes it.
+    explicit OwnXServer(const char* screen = "1920x1080x24")
     {
         int number[2];
         if (pipe(number) != 0) return;
@@ -440,7 +445,7 @@ struct OwnXServer {
                 dup2(null_fd, STDOUT_FILENO);
                 dup2(null_fd, STDERR_FILENO);
             }
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1920x1080x24", nullptr);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen, nullptr);
             _exit(127);
         }
         close(number[1]);
@@ -514,6 +519,131 @@ TEST_F(CaptureTest, TheXServerGoingAwayWhileRecordingSavesTheRecordingAndEndsThe
     const std::string output = game->output();
     EXPECT_EQ(count_of(output, "X connection to") + count_of(output, "XIO:"), 0) << "Xlib's lines as well: " << output;
 }
+
+// The rows of the top-left corner that hold the counter and the status line:
+// raylib's font is enlarged from its own size, and a glyph's edge may fall a
+// pixel off scale 1's doubled there.
+constexpr int TEXT_ROWS = 2 * 50;
+
+// `shot` at 1 / `factor` of its size, a pixel for each square of `factor`
+// pixels, or nothing when a square below the text's rows holds more than one
+// colour (the view enlarged with smoothing, or drawn at another scale).
+std::optional<Screenshot> undoubled(const Screenshot& shot, int factor)
+{
+    Screenshot small;
+    small.width = shot.width / factor;
+    small.height = shot.height / factor;
+    for (int y = 0; y < small.height; y++) {
+        for (int x = 0; x < small.width; x++) {
+            const Rgb c = shot.at(x * factor, y * factor);
+            for (int dy = 0; dy < factor; dy++) {
+                for (int dx = 0; dx < factor; dx++) {
+                    if (y * factor >= TEXT_ROWS && !(shot.at(x * factor + dx, y * factor + dy) == c)) {
+                        return std::nullopt;
+                    }
+                }
+            }
+            small.pixels.push_back(c);
+        }
+    }
+    return small;
+}
+
+// Whether `shot` is a frame of `width` x `height` layout pixels, each drawn as
+// a square of `factor` x `factor` window pixels: the whole view, the counter
+// top-left and the player in the middle.
+bool shows_view_scaled(const Screenshot& shot, int width, int height, int factor)
+{
+    if (shot.width != width * factor || shot.height != height * factor) return false;
+    const auto small = undoubled(shot, factor);
+    return small && shows_view_of_size(*small, width, height);
+}
+
+// A desktop's Xft.dpi and the whole factor the game's window takes from it.
+struct DesktopScale {
+    const char* name;
+    const char* dpi;
+    int factor;
+};
+
+void PrintTo(const DesktopScale& scale, std::ostream* out)
+{
+    *out << scale.name;
+}
+
+class DesktopScaleTest : public CaptureTest, public ::testing::WithParamInterface<DesktopScale> {};
+
+// On an X11 desktop at 200 % the window is twice the layout's size and shows
+// scale 1's view with each pixel doubled; at 150 % the factor is rounded up
+// to the same 2. F11 and back keep it, and a screenshot holds the window's pixels.
+TEST_P(DesktopScaleTest, TheWindowIsTheLayoutsSizeTimesTheWholeScaleWithEachPixelASquare)
+{
+    const DesktopScale scale = GetParam();
+    // Room for the 2560 x 1440 window and a full screen twice the layout's.
+    OwnXServer server("3840x2160x24");
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start within " << START_TIMEOUT.count() / 1000 << " s";
+    ASSERT_TRUE(set_resource_database(server.display, std::string("Xft.dpi:\t") + scale.dpi + "\n"))
+        << "no connection to the test's own X server " << server.display;
+    PlayFolder folder;
+    DisplayOf own(server.display);
+    // The first frame at whatever size, which the frames after it must have.
+    auto game = start_launch_until(seeded(Launch{VASK_GAME_BINARY, {}, folder.dir.path, true}, OPEN_LAYOUT_SEED),
+                                   shows_fps_counter);
+    ASSERT_TRUE(game);
+    const int wide = GAME_WIDTH * scale.factor;
+    const int high = GAME_HEIGHT * scale.factor;
+    const auto windowed = [&](const Screenshot& s) {
+        return shows_view_scaled(s, GAME_WIDTH, GAME_HEIGHT, scale.factor);
+    };
+    ASSERT_TRUE(game->wait_for_frame(windowed, shot))
+        << "no frame of " << wide << " x " << high << " with scale 1's view in squares of " << scale.factor
+        << "; the window is " << game->window_width() << " x " << game->window_height() << "; the game's output:\n"
+        << game->output();
+    // The layout is scale 1's: the grid's cells where the seed puts them, and
+    // the status line raylib's text at scale 1.
+    const auto small = undoubled(shot, scale.factor);
+    ASSERT_TRUE(small);
+    const auto rows = read_layout_rows(std::string(VASK_SOURCE_DIR) + "/" + OPEN_LAYOUT_FILE);
+    EXPECT_TRUE(shows_layout(tree_map(*small), rows, 300));
+    EXPECT_TRUE(status_text_matches(*small, reference_text(status_line_at_start(*small))));
+
+    ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot saved")) << game->output();
+    EXPECT_EQ(rest_of_line(game->output(), "INFO: SYSTEM: [screenshot000.png] Screenshot saved successfully, "),
+              std::to_string(wide) + "x" + std::to_string(high) + ", as " +
+                  logged_path(folder.file("screenshot000.png")))
+        << game->output();
+    const Screenshot saved = read_image(folder.file("screenshot000.png"));
+    EXPECT_TRUE(shows_view_scaled(saved, GAME_WIDTH, GAME_HEIGHT, scale.factor));
+
+    const auto [screen_width, screen_height] = game->screen_size();
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE("F11 press " + std::to_string(2 * round + 1));
+        press_together(*game, {"F11"});
+        EXPECT_TRUE(game->wait_for_frame(
+            [&](const Screenshot& s) {
+                return shows_view_scaled(s, screen_width / scale.factor, screen_height / scale.factor, scale.factor);
+            },
+            shot))
+            << "no full-screen frame of " << screen_width << " x " << screen_height << " in squares of " << scale.factor
+            << "; the window is " << game->window_width() << " x " << game->window_height();
+        press_together(*game, {"F11"});
+        EXPECT_TRUE(game->wait_for_frame(windowed, shot))
+            << "the window did not come back to " << wide << " x " << high << " in squares of " << scale.factor
+            << "; it is " << game->window_width() << " x " << game->window_height();
+    }
+    quit(*game);
+}
+
+const DesktopScale DESKTOP_SCALES[] = {
+    {"TwoHundredPercent", "192", 2},
+    {"OneHundredFiftyPercentRoundsUp", "144", 2},
+    {"OneHundredPercent", "96", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(XftDpi, DesktopScaleTest, ::testing::ValuesIn(DESKTOP_SCALES),
+                         [](const ::testing::TestParamInfo<DesktopScale>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A window manager on an X server of the test's own, as a desktop has one:
 // openbox, which minimizes a window when a client asks, as a taskbar does.

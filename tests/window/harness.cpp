@@ -417,6 +417,18 @@ bool wait_for_window_manager(const std::string& display_name, milliseconds timeo
     return managed;
 }
 
+bool set_resource_database(const std::string& display_name, const std::string& resources)
+{
+    Display* display = XOpenDisplay(display_name.c_str());
+    if (display == nullptr) return false;
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "RESOURCE_MANAGER", False), XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
 bool WindowProcess::wait_until_settled(milliseconds still, milliseconds timeout) const
 {
     auto last = window_position();

@@ -64,6 +64,12 @@ bool wait_until(const std::function<bool()>& condition, milliseconds timeout);
 // holds its screen's WM_S0 selection.
 bool wait_for_window_manager(const std::string& display, milliseconds timeout);
 
+// Sets the resource database of X display `display` (":5", say) to
+// `resources`, as xrdb does (the root window's RESOURCE_MANAGER): a desktop's
+// scale, "Xft.dpi:\t192\n" at 200 %, as GNOME and KDE on Xorg give it. Whether
+// a connection to the display was made.
+bool set_resource_database(const std::string& display, const std::string& resources);
+
 // A fresh empty folder, removed with its contents on destruction.
 struct TempDir {
     TempDir();
