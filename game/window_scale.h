@@ -11,7 +11,8 @@ float framebuffer_scale();
 
 // How many times its layout's size the window is made, where a window's size
 // is in pixels: on X11 the desktop's scale (GLFW's content scale, from
-// Xft.dpi) to the nearest whole number, halves up, at least 1. It is 1 on
+// Xft.dpi) to the nearest whole number, halves up, at least 1 and at most
+// what the primary screen has room for. It is 1 on
 // Wayland (there framebuffer_scale gives the output's pixels), on Windows
 // (the game declares no DPI awareness, so Windows says 96 dpi) and on a page.
 int desktop_scale();

@@ -11,11 +11,13 @@
 // scales its view the same way. The factor is whole, so that each sheet pixel
 // stays a square of whole pixels; 150 % (144 dpi) gives 2 rather than 1: the
 // desktop asks for larger than 100 %, and 2 is the nearer by ratio (2 / 1.5 is
-// 1.33, 1.5 / 1 is 1.5).
+// 1.33, 1.5 / 1 is 1.5). The factor is never more than the screen has room for.
+#include <algorithm>
 #include <cmath>
 
 #include <GLFW/glfw3.h>
 
+#include "game/game.h"
 #include "game/window_scale.h"
 
 namespace game {
@@ -44,7 +46,14 @@ int desktop_scale()
     glfwGetWindowContentScale(window, &scale_x, &scale_y);
     // std::lround takes halves away from zero: 1.5 gives 2. A scale below 1
     // (a desktop under 96 dpi) or none at all keeps the layout's size.
-    const long factor = std::lround(scale_x);
+    long factor = std::lround(scale_x);
+    // A window larger than the screen cannot be seen whole: a 1920 x 1080
+    // screen at 150 % takes the layout's size once, not twice.
+    const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+    if (mode != nullptr) {
+        factor = std::min(
+            {factor, static_cast<long>(mode->width / WINDOW_WIDTH), static_cast<long>(mode->height / WINDOW_HEIGHT)});
+    }
     return factor > 1 ? static_cast<int>(factor) : 1;
 }
 

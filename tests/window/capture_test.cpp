@@ -563,6 +563,7 @@ bool shows_view_scaled(const Screenshot& shot, int width, int height, int factor
 struct DesktopScale {
     const char* name;
     const char* dpi;
+    const char* screen; // Xvfb's screen: width x height x depth
     int factor;
 };
 
@@ -575,12 +576,12 @@ class DesktopScaleTest : public CaptureTest, public ::testing::WithParamInterfac
 
 // On an X11 desktop at 200 % the window is twice the layout's size and shows
 // scale 1's view with each pixel doubled; at 150 % the factor is rounded up
-// to the same 2. F11 and back keep it, and a screenshot holds the window's pixels.
+// to the same 2, unless the screen has no room for that. F11 and back keep
+// it, and a screenshot holds the window's pixels.
 TEST_P(DesktopScaleTest, TheWindowIsTheLayoutsSizeTimesTheWholeScaleWithEachPixelASquare)
 {
     const DesktopScale scale = GetParam();
-    // Room for the 2560 x 1440 window and a full screen twice the layout's.
-    OwnXServer server("3840x2160x24");
+    OwnXServer server(scale.screen);
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start within " << START_TIMEOUT.count() / 1000 << " s";
     ASSERT_TRUE(set_resource_database(server.display, std::string("Xft.dpi:\t") + scale.dpi + "\n"))
         << "no connection to the test's own X server " << server.display;
@@ -634,10 +635,12 @@ TEST_P(DesktopScaleTest, TheWindowIsTheLayoutsSizeTimesTheWholeScaleWithEachPixe
     quit(*game);
 }
 
+// A screen with room for the 2560 x 1440 window, and one without.
 const DesktopScale DESKTOP_SCALES[] = {
-    {"TwoHundredPercent", "192", 2},
-    {"OneHundredFiftyPercentRoundsUp", "144", 2},
-    {"OneHundredPercent", "96", 1},
+    {"TwoHundredPercent", "192", "3840x2160x24", 2},
+    {"OneHundredFiftyPercentRoundsUp", "144", "3840x2160x24", 2},
+    {"OneHundredPercent", "96", "3840x2160x24", 1},
+    {"OneHundredFiftyPercentOnAScreenTooSmallForTwice", "144", "1920x1080x24", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(XftDpi, DesktopScaleTest, ::testing::ValuesIn(DESKTOP_SCALES),
