@@ -601,11 +601,24 @@ TEST_P(DesktopScaleTest, TheWindowIsTheLayoutsSizeTimesTheWholeScaleWithEachPixe
         << "; the window is " << game->window_width() << " x " << game->window_height() << "; the game's output:\n"
         << game->output();
     // The layout is scale 1's: the grid's cells where the seed puts them, and
-    // the status line raylib's text at scale 1.
+    // the status line raylib's text at scale 1. The first frame at the new
+    // size may be read while the X server still holds part of the one before
+    // it, so a later frame may be the first to show the whole layout.
+    const auto rows = read_layout_rows(std::string(VASK_SOURCE_DIR) + "/" + OPEN_LAYOUT_FILE);
+    const auto laid_out = [&](const Screenshot& s) {
+        const auto small = undoubled(s, scale.factor);
+        return windowed(s) && small && shows_layout(tree_map(*small), rows, 300);
+    };
+    // What the last frame read shows of the layout, for a failure's message.
+    const auto layout_seen = [&]() -> std::string {
+        const auto small = undoubled(shot, scale.factor);
+        if (!small) return "the last frame is not in whole squares";
+        return shows_layout(tree_map(*small), rows, 300).failure_message();
+    };
+    EXPECT_TRUE(game->wait_for_frame(laid_out, shot))
+        << "no frame showed the seed's layout in squares of " << scale.factor << ": " << layout_seen();
     const auto small = undoubled(shot, scale.factor);
     ASSERT_TRUE(small);
-    const auto rows = read_layout_rows(std::string(VASK_SOURCE_DIR) + "/" + OPEN_LAYOUT_FILE);
-    EXPECT_TRUE(shows_layout(tree_map(*small), rows, 300));
     EXPECT_TRUE(status_text_matches(*small, reference_text(status_line_at_start(*small))));
 
     ASSERT_TRUE(press_until_output(*game, {"F12"}, "Screenshot saved")) << game->output();
